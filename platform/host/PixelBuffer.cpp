@@ -56,6 +56,7 @@ PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
       m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
       m_capacity(std::exchange(other.m_capacity, 0)), m_allZero(std::exchange(other.m_allZero, true))
 {
+    other.m_unseen = true;
 }
 
 PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other)
@@ -77,6 +78,8 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
         m_size = std::exchange(other.m_size, 0);
         m_capacity = std::exchange(other.m_capacity, 0);
         m_allZero = std::exchange(other.m_allZero, true);
+        m_unseen = true;
+        other.m_unseen = true;
     }
     return *this;
 }
@@ -98,6 +101,7 @@ void PixelBuffer::reset(int width, int height, int bitsPerPixel, bool bottomUp)
     m_size = size;
     m_capacity = size;
     m_allZero = true;
+    m_unseen = true;
 }
 
 void PixelBuffer::resizeKeeping(int width, int height)
@@ -105,6 +109,7 @@ void PixelBuffer::resizeKeeping(int width, int height)
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == m_width && height == m_height) return;
+    m_unseen = true;
     const int stride = strideFor(width, m_bpp);
     const size_t size = static_cast<size_t>(stride) * height;
     if (!m_bottomUp && size > 0 && size <= m_capacity && size >= m_capacity / 2) {

@@ -58,6 +58,7 @@ public:
     BYTE* bits()
     {
         m_allZero = false;
+        m_unseen = true;
         return m_data;
     }
     const BYTE* bits() const { return m_data; }
@@ -66,6 +67,7 @@ public:
     BYTE* row(int y)
     {
         m_allZero = false;
+        m_unseen = true;
         return m_data + static_cast<size_t>(memoryRow(y)) * m_stride;
     }
     const BYTE* row(int y) const { return m_data + static_cast<size_t>(memoryRow(y)) * m_stride; }
@@ -94,6 +96,15 @@ public:
     // (nothing was handed a pointer to write with): it is all zero.
     bool allZero() const { return m_allZero; }
 
+    // Whether the pixels may have changed since the screen last showed
+    // them: a writable pointer was handed out, or the buffer was resized,
+    // reset or assigned. markSeen() starts over. The one observer is the
+    // backend that mirrors a window's pixels, so that a window nothing
+    // has drawn on since costs it nothing; the flag is its bookkeeping,
+    // not the pixels', hence callable on a const buffer.
+    bool changedSinceSeen() const { return m_unseen; }
+    void markSeen() const { m_unseen = false; }
+
 private:
     int memoryRow(int y) const { return m_bottomUp ? m_height - 1 - y : y; }
     // `size` zero bytes (null for none); throws std::bad_alloc. Blocks of
@@ -115,6 +126,7 @@ private:
     size_t m_size = 0;     // bytes of the pixels: stride x height
     size_t m_capacity = 0; // bytes allocated, m_size or more
     bool m_allZero = true;
+    mutable bool m_unseen = true;
 };
 
 } // namespace quarrow

@@ -65,6 +65,53 @@ TEST_F(GtkWindowTest, ColourKeyedWindowShowsItsKeyPixelsAsHoles)
     EXPECT_EQ(probe->pixel(359, 239), RGB(254, 0, 255));
 }
 
+TEST_F(GtkWindowTest, DrawingAfterTheWindowIsOnTheScreenShowsToo)
+{
+    // The backend converts a window's pixels again only when something may
+    // have drawn on them: drawing through a DC kept across loop turns, and
+    // layered content replaced by a picture nothing has drawn on, are such
+    // changes.
+    const COLORREF key = RGB(255, 0, 255);
+    const HWND keyed = popup({300, 300, 340, 320}, WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(keyed, key, 0, LWA_COLORKEY));
+    fill(keyed, {0, 0, 40, 20}, RGB(0, 0, 200));
+    ASSERT_EQ(waitForPixel(300, 300, RGB(0, 0, 200)), RGB(0, 0, 200));
+    ASSERT_TRUE(waitPresented(keyed));
+    HDC dc = GetDC(keyed);
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+    const RECT left{0, 0, 20, 20};
+    FillRect(dc, &left, green);
+    EXPECT_EQ(waitForPixel(300, 300, RGB(0, 160, 0)), RGB(0, 160, 0));
+    HBRUSH hole = CreateSolidBrush(key);
+    FillRect(dc, &left, hole);
+    EXPECT_EQ(waitForPixel(300, 300, kDesktop), kDesktop);
+    EXPECT_EQ(probe->pixel(339, 319), RGB(0, 0, 200));
+    DeleteObject(green);
+    DeleteObject(hole);
+    ReleaseDC(keyed, dc);
+
+    const HWND perPixel = popup({400, 300, 432, 316}, WS_EX_LAYERED);
+    showLayered(perPixel, 32, 16, [](int, int) { return DWORD(0xFF204060); });
+    ASSERT_EQ(waitForPixel(400, 300, RGB(0x20, 0x40, 0x60)), RGB(0x20, 0x40, 0x60));
+    ASSERT_TRUE(waitPresented(perPixel));
+    // A fresh DIB section is all zero without being written: fully
+    // transparent content of the same size.
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, 16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP blank = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, blank);
+    POINT src{0, 0};
+    SIZE size{32, 16};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_TRUE(UpdateLayeredWindow(perPixel, nullptr, nullptr, &size, mem, &src, 0, &blend, ULW_ALPHA));
+    SelectObject(mem, old);
+    DeleteObject(blank);
+    DeleteDC(mem);
+    EXPECT_EQ(waitForPixel(400, 300, kDesktop), kDesktop);
+    EXPECT_EQ(probe->pixel(431, 315), kDesktop);
+}
+
 TEST_F(GtkWindowTest, TranslucentPixelsBlendWithTheDesktopUnderACompositingManager)
 {
     CompositingManager compositor(*probe);

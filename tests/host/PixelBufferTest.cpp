@@ -91,5 +91,43 @@ TEST(PixelBuffer, AnUndrawnBufferAndItsCopiesAreZero)
     EXPECT_TRUE(drawnCopy.get(3, 4) == marked(3, 4));
 }
 
+TEST(PixelBuffer, EveryWayOfChangingItCountsAsUnseenChange)
+{
+    // What a screen that mirrors the buffer relies on to skip unchanged
+    // pixels: reading leaves the buffer seen; anything that may change a
+    // pixel or the buffer's size does not.
+    struct Change {
+        const char* what;
+        void (*apply)(PixelBuffer&);
+    };
+    const Change changes[] = {
+        {"a pixel set", [](PixelBuffer& p) { p.set(1, 1, Bgra{1, 2, 3, 4}); }},
+        {"a writable row", [](PixelBuffer& p) { (void)p.row(0); }},
+        {"the bits handed out", [](PixelBuffer& p) { (void)p.bits(); }},
+        {"resized", [](PixelBuffer& p) { p.resizeKeeping(8, 4); }},
+        {"reset", [](PixelBuffer& p) { p.reset(16, 8); }},
+        {"an undrawn buffer moved in", [](PixelBuffer& p) { p = PixelBuffer(16, 8); }},
+        {"a seen buffer moved in",
+         [](PixelBuffer& p) {
+             PixelBuffer other(16, 8);
+             other.markSeen();
+             p = std::move(other);
+         }},
+        {"a copy assigned", [](PixelBuffer& p) { p = PixelBuffer(p); }},
+    };
+    for (const Change& c : changes) {
+        PixelBuffer p(16, 8);
+        drawEverywhere(p);
+        p.markSeen();
+        const PixelBuffer& readOnly = p;
+        (void)readOnly.get(3, 3);
+        (void)readOnly.row(2);
+        (void)readOnly.bits();
+        EXPECT_FALSE(p.changedSinceSeen()) << "reading, before " << c.what;
+        c.apply(p);
+        EXPECT_TRUE(p.changedSinceSeen()) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quarrow::test

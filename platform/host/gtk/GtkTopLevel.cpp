@@ -216,9 +216,20 @@ void GtkTopLevel::applyContent(const ShownWindow* shown, int width, int height)
         if (m_image) cairo_surface_destroy(m_image);
         m_image = nullptr;
     } else {
-        // What the window shows is compared with what it should show row by
-        // row, converted on the way, so no copy of the window system's
-        // pixels is kept: a change it does not announce still shows.
+        // Pixels nothing has written on since they were last converted, to
+        // be shown the same way at the same size, are on the window already.
+        const ShownWindow& last = m_converted;
+        if (m_image && m_hasContent && width == m_contentWidth && height == m_contentHeight &&
+            !shown->pixels->changedSinceSeen() && shown->pixels == last.pixels && shown->layer == last.layer &&
+            shown->colourKeyed == last.colourKeyed && shown->key == last.key &&
+            shown->constantAlpha == last.constantAlpha)
+            return;
+        m_converted = *shown;
+        shown->pixels->markSeen();
+        // Otherwise what the window shows is compared with what it should
+        // show row by row, converted on the way, so that no copy of the
+        // window system's pixels is kept and drawing that leaves them as
+        // they were costs no redraw.
         const bool fresh = !m_image || cairo_image_surface_get_width(m_image) != width ||
                            cairo_image_surface_get_height(m_image) != height;
         if (fresh) {

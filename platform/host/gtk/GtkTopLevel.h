@@ -125,6 +125,9 @@ private:
     bool m_geometryApplied = false;
     cairo_surface_t* m_image = nullptr;
     std::vector<uint32_t> m_row; // one converted row, compared with the image's
+    // How the pixels last converted were to be shown: with their buffer
+    // unchanged since (PixelBuffer::changedSinceSeen), nothing is converted.
+    ShownWindow m_converted{};
     bool m_hasContent = false;
     int m_contentWidth = -1;
     int m_contentHeight = -1;
