@@ -5,6 +5,9 @@
 
 #include "win32/ErrHandlingApi.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quarrow {
 
 // ---------------------------------------------------------------------------
@@ -38,12 +41,21 @@ bool Host::updateLayeredWindow(Window& w, const POINT* position, const SIZE* siz
         const bool perPixel = (flags & ULW_ALPHA) && blend->AlphaFormat == AC_SRC_ALPHA;
         const BYTE constant = (flags & ULW_ALPHA) ? blend->SourceConstantAlpha : 255;
         PixelBuffer content(target.cx, target.cy);
-        for (int y = 0; y < target.cy; ++y) {
-            for (int x = 0; x < target.cx; ++x) {
-                const int sx = from.x + x + origin.x;
-                const int sy = from.y + y + origin.y;
-                if (!pixels->contains(sx, sy)) continue; // outside the source: transparent
-                Bgra p = pixels->get(sx, sy);
+        // Premultiplied pixels taken as they are (the usual call) are copied
+        // row by row; anything else is worked out pixel by pixel.
+        const bool asTheyAre = perPixel && !(flags & ULW_COLORKEY) && constant == 255 && pixels->bitsPerPixel() == 32;
+        const int left = from.x + origin.x;
+        const int first = std::max(0, -left);
+        const int last = std::min<int>(target.cx, pixels->width() - left); // one past
+        for (int y = 0; y < target.cy && first < last; ++y) {
+            const int sy = from.y + y + origin.y;
+            if (sy < 0 || sy >= pixels->height()) continue; // outside the source: transparent
+            if (asTheyAre) {
+                std::memcpy(content.row(y) + first * 4, pixels->row(sy) + (left + first) * 4, size_t(last - first) * 4);
+                continue;
+            }
+            for (int x = first; x < last; ++x) {
+                Bgra p = pixels->get(left + x, sy);
                 if (!perPixel) p.a = 255;
                 if ((flags & ULW_COLORKEY) && RGB(p.r, p.g, p.b) == (key & 0x00FFFFFF)) p = Bgra{0, 0, 0, 0};
                 if (constant != 255) {

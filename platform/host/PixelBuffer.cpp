@@ -2,21 +2,35 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quarrow {
 
-BYTE* PixelBuffer::allocate(size_t size)
+BYTE* PixelMemory::allocate(size_t size)
 {
     if (size == 0) return nullptr;
-    // Not a vector's zero fill, and not the heap for a large block: writing
-    // zeros would cost every page its first touch (expensive on a virtual
-    // machine) before anything is drawn, and the heap clears a block it
-    // hands out again. Fresh mapped pages are zero already.
+    if (size >= kHugePage) {
+        static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t length = (size + page - 1) / page * page;
+        const size_t span = length + kHugePage;
+        void* pages = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        // What lies outside the aligned block goes back at once.
+        const uintptr_t start = reinterpret_cast<uintptr_t>(pages);
+        const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        if (aligned > start) munmap(pages, aligned - start);
+        const uintptr_t end = aligned + length;
+        if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
+        // Only advice: without huge pages the block is ordinary pages.
+        madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        return reinterpret_cast<BYTE*>(aligned);
+    }
     if (size >= kMappedSize) {
         void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED) throw std::bad_alloc();
@@ -27,7 +41,7 @@ BYTE* PixelBuffer::allocate(size_t size)
     return static_cast<BYTE*>(bytes);
 }
 
-void PixelBuffer::release(BYTE* data, size_t size)
+void PixelMemory::release(BYTE* data, size_t size)
 {
     if (!data) return;
     if (size >= kMappedSize) {
@@ -44,7 +58,7 @@ PixelBuffer::PixelBuffer(int width, int height, int bitsPerPixel, bool bottomUp)
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other)
     : m_width(other.m_width), m_height(other.m_height), m_bpp(other.m_bpp), m_bottomUp(other.m_bottomUp),
-      m_stride(other.m_stride), m_data(allocate(other.m_size)), m_size(other.m_size), m_capacity(other.m_size),
+      m_stride(other.m_stride), m_data(PixelMemory::allocate(other.m_size)), m_size(other.m_size), m_capacity(other.m_size),
       m_allZero(other.m_allZero)
 {
     if (m_size && !m_allZero) std::memcpy(m_data, other.m_data, m_size);
@@ -68,7 +82,7 @@ PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other)
 PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
 {
     if (this != &other) {
-        release(m_data, m_capacity);
+        PixelMemory::release(m_data, m_capacity);
         m_width = std::exchange(other.m_width, 0);
         m_height = std::exchange(other.m_height, 0);
         m_bpp = other.m_bpp;
@@ -84,7 +98,7 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
     return *this;
 }
 
-PixelBuffer::~PixelBuffer() { release(m_data, m_capacity); }
+PixelBuffer::~PixelBuffer() { PixelMemory::release(m_data, m_capacity); }
 
 void PixelBuffer::reset(int width, int height, int bitsPerPixel, bool bottomUp)
 {
@@ -95,8 +109,8 @@ void PixelBuffer::reset(int width, int height, int bitsPerPixel, bool bottomUp)
     m_bottomUp = bottomUp;
     m_stride = strideFor(m_width, m_bpp);
     const size_t size = static_cast<size_t>(m_stride) * m_height;
-    BYTE* data = allocate(size);
-    release(m_data, m_capacity);
+    BYTE* data = PixelMemory::allocate(size);
+    PixelMemory::release(m_data, m_capacity);
     m_data = data;
     m_size = size;
     m_capacity = size;

@@ -21,6 +21,43 @@
 
 namespace quarrow {
 
+// Zeroed memory for pixels: the window system's buffers and the screen's
+// copies of what windows show. Pixels are memory that is written whole
+// soon after it is taken, so its cost is the first touch of each page
+// (expensive on a virtual machine). Blocks of kMappedSize and more are
+// mapped fresh from the system, zero already and free until touched (the
+// heap would hand a freed block back and clear it); blocks of kHugePage
+// and more are aligned to it and offered huge pages, a few faults
+// instead of hundreds for a window-sized picture.
+class PixelMemory {
+public:
+    static constexpr size_t kMappedSize = 64 * 1024;
+    static constexpr size_t kHugePage = 2 * 1024 * 1024;
+
+    // `size` zero bytes (null for none); throws std::bad_alloc.
+    static BYTE* allocate(size_t size);
+    // `size` is the size the block was allocated with.
+    static void release(BYTE* data, size_t size);
+};
+
+// Containers of pixel bytes (a decoded picture) in pixel memory.
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n) { return reinterpret_cast<T*>(PixelMemory::allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { PixelMemory::release(reinterpret_cast<BYTE*>(p), n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 // One pixel as the drawing code computes with it, whatever the storage.
 struct Bgra {
     BYTE b = 0, g = 0, r = 0, a = 0;
@@ -107,12 +144,6 @@ public:
 
 private:
     int memoryRow(int y) const { return m_bottomUp ? m_height - 1 - y : y; }
-    // `size` zero bytes (null for none); throws std::bad_alloc. Blocks of
-    // kMappedSize and more are mapped from the system, and `release` must
-    // be given the size they were allocated with.
-    static constexpr size_t kMappedSize = 64 * 1024;
-    static BYTE* allocate(size_t size);
-    static void release(BYTE* data, size_t size);
     static int strideFor(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
     // resizeKeeping within the memory the buffer has.
     void rearrange(int width, int height, int stride, size_t size);

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <vector>
 
+#ifndef _WIN32
+#include "host/PixelBuffer.h"
+#endif
+
 namespace quarrow {
 
 struct DecodedImage {
@@ -18,8 +22,14 @@ struct DecodedImage {
     // The source carried transparency (an alpha channel or a transparent
     // colour); pixels without it have alpha 255.
     bool hasAlpha = false;
-    // width * height * 4 bytes, row after row from the top.
+    // width * height * 4 bytes, row after row from the top; on Linux in the
+    // window system's pixel memory, which a window-sized picture fills in
+    // a few page faults.
+#ifdef _WIN32
     std::vector<BYTE> bgra;
+#else
+    std::vector<BYTE, PixelAllocator<BYTE>> bgra;
+#endif
 
     const BYTE* pixel(int x, int y) const { return &bgra[(static_cast<size_t>(y) * width + x) * 4]; }
     BYTE* pixel(int x, int y) { return &bgra[(static_cast<size_t>(y) * width + x) * 4]; }

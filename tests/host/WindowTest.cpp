@@ -2,6 +2,8 @@
 // painting on the memory screen.
 #include "HostFixture.h"
 
+#include "host/Raster.h"
+
 #include <algorithm>
 
 namespace quarrow::test {
@@ -334,6 +336,83 @@ TEST_F(WindowTest, TransparentLayeredPixelsLetThePointerThrough)
         host.pump();
         EXPECT_EQ(recorder.count(c.expected, WM_LBUTTONDOWN), 1) << c.at.x << "," << c.at.y;
         EXPECT_EQ(WindowFromPoint(c.at), c.expected);
+    }
+}
+
+TEST_F(WindowTest, LayeredContentTakesTheSourcePixelsTheWayTheCallAsks)
+{
+    // A 4 x 3 source; one pixel has the colour key's colour. What lies
+    // outside the source is transparent.
+    const COLORREF key = RGB(0x30, 0x20, 0x10);
+    auto source = [&](int x, int y) {
+        if (x == 2 && y == 1) return Bgra{0x10, 0x20, 0x30, 0x80};
+        return Bgra{BYTE(0x10 * x), BYTE(0x40 + y), BYTE(0x80 | x << 2 | y), BYTE(0xC0 + x + y)};
+    };
+    struct Case {
+        const char* what;
+        int bitsPerPixel;
+        POINT from;
+        DWORD flags;
+        BYTE constant;
+        BYTE format;
+    };
+    const Case cases[] = {
+        {"premultiplied as they are", 32, {0, 0}, ULW_ALPHA, 255, AC_SRC_ALPHA},
+        {"from an offset, partly outside", 32, {1, -1}, ULW_ALPHA, 255, AC_SRC_ALPHA},
+        {"from before the source", 32, {-2, 1}, ULW_ALPHA, 255, AC_SRC_ALPHA},
+        {"with a constant alpha", 32, {0, 0}, ULW_ALPHA, 0x80, AC_SRC_ALPHA},
+        {"the source's alpha ignored", 32, {0, 0}, ULW_ALPHA, 255, 0},
+        {"with the colour key", 32, {0, 0}, ULW_ALPHA | ULW_COLORKEY, 255, AC_SRC_ALPHA},
+        {"opaque", 32, {1, 0}, ULW_OPAQUE, 255, 0},
+        {"a 24-bit source", 24, {1, 1}, ULW_ALPHA, 255, AC_SRC_ALPHA},
+    };
+    for (const Case& c : cases) {
+        const HWND layered = popup({0, 0, 4, 3}, WS_VISIBLE, nullptr, WS_EX_LAYERED);
+        BITMAPINFO bmi{};
+        bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 3, 1, WORD(c.bitsPerPixel), BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC mem = CreateCompatibleDC(nullptr);
+        HBITMAP dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const int stride = (4 * c.bitsPerPixel / 8 + 3) & ~3;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                BYTE* p = static_cast<BYTE*>(bits) + (2 - y) * stride + x * c.bitsPerPixel / 8; // bottom-up
+                const Bgra v = source(x, y);
+                p[0] = v.b, p[1] = v.g, p[2] = v.r;
+                if (c.bitsPerPixel == 32) p[3] = v.a;
+            }
+        }
+        HGDIOBJ old = SelectObject(mem, dib);
+        SIZE size{4, 3};
+        POINT from = c.from;
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, c.constant, c.format};
+        ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem, &from, key, &blend, c.flags)) << c.what;
+        SelectObject(mem, old);
+        DeleteObject(dib);
+        DeleteDC(mem);
+
+        const PixelBuffer* shown = nullptr;
+        for (const ShownWindow& w : host.shownWindows()) {
+            if (w.handle == layered) shown = w.pixels;
+        }
+        ASSERT_NE(shown, nullptr) << c.what;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const int sx = c.from.x + x, sy = c.from.y + y;
+                Bgra want{};
+                if (sx >= 0 && sy >= 0 && sx < 4 && sy < 3) {
+                    want = source(sx, sy);
+                    if (c.bitsPerPixel == 24 || !(c.flags & ULW_ALPHA) || c.format != AC_SRC_ALPHA) want.a = 255;
+                    if ((c.flags & ULW_COLORKEY) && RGB(want.r, want.g, want.b) == key) want = Bgra{};
+                    if (c.constant != 255) {
+                        want = Bgra{Raster::mul255(want.b, c.constant), Raster::mul255(want.g, c.constant),
+                                    Raster::mul255(want.r, c.constant), Raster::mul255(want.a, c.constant)};
+                    }
+                }
+                EXPECT_EQ(shown->get(x, y), want) << c.what << " at " << x << ", " << y;
+            }
+        }
+        DestroyWindow(layered);
     }
 }
 

@@ -7,14 +7,19 @@
 #include "resource.h"
 #include "win32/GdiPlus.h"
 #include "win32/linux/GpImageData.h"
+#include "win32/linux/PngAhead.h"
+#include "win32/PngDecoder.h"
 #include "win32/LibLoaderApi.h"
 #include "win32/ObjIdl.h"
 #include "win32/WinBase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -328,6 +333,64 @@ TEST(CImage, LoadReplacesThePreviousPicture)
     EXPECT_EQ(image.GetWidth(), 33);
     EXPECT_EQ(image.GetBPP(), 24);
     EXPECT_EQ(image.Load(nullptr), E_INVALIDARG);
+}
+
+} // namespace
+
+namespace {
+
+// Every picture of the module, as decoding it now gives it.
+struct Decoded {
+    std::vector<BYTE> bytes;
+    std::optional<quarrow::DecodedImage> image;
+};
+
+bool samePicture(const std::optional<quarrow::DecodedImage>& a, const std::optional<quarrow::DecodedImage>& b)
+{
+    if (!a || !b) return !a && !b;
+    return a->width == b->width && a->height == b->height && a->hasAlpha == b->hasAlpha &&
+           std::equal(a->bgra.begin(), a->bgra.end(), b->bgra.begin(), b->bgra.end());
+}
+
+TEST(PngAhead, GivesEachPictureAsDecodingItNowWouldOnceAndThenDecodesAsUsual)
+{
+    std::vector<Decoded> pictures;
+    for (WORD id = IDB_BACKGROUND; id <= IDB_MIN_NORMAL; ++id) {
+        std::vector<BYTE> bytes = resourceBytes(id);
+        if (bytes.empty()) continue;
+        std::string error;
+        std::optional<quarrow::DecodedImage> now = quarrow::decodePngNow(bytes.data(), bytes.size(), error);
+        ASSERT_TRUE(now) << id << ": " << error;
+        pictures.push_back(Decoded{std::move(bytes), std::move(now)});
+    }
+    ASSERT_EQ(pictures.size(), 19u);
+    const std::vector<BYTE>& background = pictures.front().bytes;
+    std::vector<BYTE> truncated(background.begin(), background.begin() + background.size() / 2);
+    std::string truncatedError;
+    ASSERT_FALSE(quarrow::decodePngNow(truncated.data(), truncated.size(), truncatedError));
+
+    for (int round = 0; round < 2; ++round) {
+        quarrow::PngAhead ahead;
+        // The background at once, most likely while it is being decoded;
+        // the buttons in their order, some before the worker reaches them.
+        for (const Decoded& p : pictures) {
+            std::string error = "stale";
+            EXPECT_TRUE(samePicture(quarrow::PngDecoder::decode(p.bytes.data(), p.bytes.size(), error), p.image));
+            EXPECT_EQ(error, "");
+        }
+        // Taken already: decoded again, the same.
+        std::string error;
+        EXPECT_TRUE(samePicture(quarrow::PngDecoder::decode(background.data(), background.size(), error),
+                                pictures.front().image));
+        // Not a picture of the module: decoded as usual, failure and all.
+        EXPECT_FALSE(quarrow::PngDecoder::decode(truncated.data(), truncated.size(), error));
+        EXPECT_EQ(error, truncatedError);
+        if (round == 1) {
+            ahead.finish();
+            EXPECT_TRUE(samePicture(quarrow::PngDecoder::decode(background.data(), background.size(), error),
+                                    pictures.front().image));
+        }
+    }
 }
 
 } // namespace

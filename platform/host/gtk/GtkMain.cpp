@@ -4,9 +4,10 @@
 // backend, makes the window system over it, and runs the application
 // (AfxWinMain). Without a display it says so in one line and fails.
 //
-// The skin comes first: the WebBrowser controls get stand-in engines
-// (host/browser/DeferredEngines.h), and only once the window pair is on the
-// screen does the program load the WebKitGTK engine module
+// The skin comes first: its pictures are decoded ahead on a thread of their
+// own (win32/linux/PngAhead.h) while the display opens, the WebBrowser
+// controls get stand-in engines (host/browser/DeferredEngines.h), and only
+// once the window pair is on the screen does the program load the WebKitGTK engine module
 // (host/browser/webkit/WebKitModule.h) and start the real engines, which
 // then load the pages asked for meanwhile.
 //
@@ -26,6 +27,7 @@
 #include "host/browser/webkit/IncompleteInstallation.h"
 #include "host/browser/webkit/WebKitModuleLoader.h"
 #include "host/gtk/GtkBackend.h"
+#include "win32/linux/PngAhead.h"
 #include "win32/WinUser.h"
 
 #include <cstdio>
@@ -36,6 +38,9 @@ int main()
 {
     // Before the first file of the program's own is opened.
     quarrow::OpenMissingStandardDescriptors();
+    // The skin's pictures are decoded on a second core while the display
+    // opens and the windows are made.
+    quarrow::PngAhead pictures;
     std::string error;
     std::unique_ptr<quarrow::GtkBackend> screen = quarrow::GtkBackend::open("", error);
     if (!screen) {
@@ -58,6 +63,7 @@ int main()
         quarrow::Host host(*screen);
         host.setBrowserEngineFactory(engines.factory());
         screen->whenPresented([&] {
+            pictures.finish();
             std::string why;
             bool missing = false;
             web = quarrow::WebKitModuleLoader::load(*screen, why, missing);

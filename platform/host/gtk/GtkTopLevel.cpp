@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace quarrow {
 
@@ -81,6 +82,38 @@ cairo_region_t* visibleRegion(cairo_surface_t* image, int width, int height)
     if (everything) return nullptr;
     done.insert(done.end(), open.begin(), open.end());
     return cairo_region_create_rectangles(done.data(), static_cast<int>(done.size()));
+}
+
+// A cairo image for what a window shows, its pixels in the window system's
+// pixel memory (huge pages for a window-sized picture), which goes with
+// the surface's last reference.
+cairo_surface_t* newImage(int width, int height)
+{
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    const size_t size = static_cast<size_t>(stride) * height;
+    struct Block {
+        BYTE* data;
+        size_t size;
+    };
+    static cairo_user_data_key_t key;
+    Block* block = nullptr;
+    try {
+        block = new Block{PixelMemory::allocate(size), size};
+    } catch (const std::bad_alloc&) {
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height); // cairo's own, or its error surface
+    }
+    cairo_surface_t* image = cairo_image_surface_create_for_data(block->data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    const auto free = [](void* data) {
+        auto* b = static_cast<Block*>(data);
+        PixelMemory::release(b->data, b->size);
+        delete b;
+    };
+    if (cairo_surface_set_user_data(image, &key, block, free) != CAIRO_STATUS_SUCCESS) {
+        free(block); // an error surface: it never touches the memory
+        cairo_surface_destroy(image);
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    return image;
 }
 
 } // namespace
@@ -234,7 +267,7 @@ void GtkTopLevel::applyContent(const ShownWindow* shown, int width, int height)
                            cairo_image_surface_get_height(m_image) != height;
         if (fresh) {
             if (m_image) cairo_surface_destroy(m_image);
-            m_image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+            m_image = newImage(width, height);
         }
         cairo_surface_flush(m_image);
         unsigned char* data = cairo_image_surface_get_data(m_image);

@@ -1,5 +1,7 @@
 #include "win32/PngDecoder.h"
 
+#include "win32/linux/PngAhead.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -82,7 +84,16 @@ bool PngDecoder::hasSignature(const BYTE* bytes, size_t size)
 
 std::optional<DecodedImage> PngDecoder::decode(const BYTE* bytes, size_t size, std::string& error)
 {
-    if (!hasSignature(bytes, size)) {
+    if (std::optional<PngAhead::Result> ahead = PngAhead::take(bytes, size)) {
+        error = std::move(ahead->error);
+        return std::move(ahead->image);
+    }
+    return decodePngNow(bytes, size, error);
+}
+
+std::optional<DecodedImage> decodePngNow(const BYTE* bytes, size_t size, std::string& error)
+{
+    if (!PngDecoder::hasSignature(bytes, size)) {
         error = "not a PNG file (no PNG signature)";
         return std::nullopt;
     }
