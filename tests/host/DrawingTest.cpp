@@ -228,6 +228,9 @@ TEST_F(DrawingTest, WindowContextsDrawOnTheTopLevelSurfaceClippedToTheChild)
 
 #include "win32/linux/GpImageData.h"
 
+#include <algorithm>
+#include <array>
+
 namespace quarrow::test {
 namespace {
 
@@ -251,6 +254,49 @@ TEST_F(DrawingTest, GdiplusDrawsStraightAlphaImagesPremultipliedOverTheContext)
     EXPECT_EQ(Gdiplus::DllExports::GdipDrawImageRectI(g, &image, 0, 0, -1, 1), Gdiplus::InvalidParameter);
     EXPECT_EQ(Gdiplus::DllExports::GdipDeleteGraphics(g), Gdiplus::Ok);
     EXPECT_EQ(Gdiplus::DllExports::GdipCreateFromHDC(reinterpret_cast<HDC>(0x99), &g), Gdiplus::InvalidParameter);
+}
+
+TEST_F(DrawingTest, GdiplusBlendsOverWhatIsThereAtAnOffsetAndWithinTheTarget)
+{
+    DecodedImage picture;
+    picture.width = 3;
+    picture.height = 1;
+    picture.hasAlpha = true;
+    // half-transparent red, opaque green, fully transparent white
+    picture.bgra = {0, 0, 255, 128, 0, 255, 0, 255, 255, 255, 255, 0};
+    Gdiplus::GpImage image(picture);
+    struct Case {
+        int bitsPerPixel;
+        int x;
+        // blue, green, red of the four pixels after drawing on (0x30, 0x20, 0x10)
+        std::array<std::array<BYTE, 3>, 4> want;
+    };
+    const std::array<BYTE, 3> under{0x30, 0x20, 0x10}, halfRed{0x18, 0x10, 0x88}, green{0, 255, 0};
+    const Case cases[] = {
+        {32, 2, {under, under, halfRed, green}},  // the last column outside the target
+        {32, -1, {green, under, under, under}},   // the first column outside
+        {24, 2, {under, under, halfRed, green}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(4, 1, c.bitsPerPixel);
+        const int bytes = c.bitsPerPixel / 8;
+        auto* px = static_cast<BYTE*>(canvas.bits);
+        for (int i = 0; i < 4; ++i) {
+            std::copy(under.begin(), under.end(), px + i * bytes);
+            if (bytes == 4) px[i * 4 + 3] = 255;
+        }
+        Gdiplus::GpGraphics* g = nullptr;
+        ASSERT_EQ(Gdiplus::DllExports::GdipCreateFromHDC(canvas.dc, &g), Gdiplus::Ok);
+        ASSERT_EQ(Gdiplus::DllExports::GdipDrawImageRectI(g, &image, c.x, 0, 3, 1), Gdiplus::Ok);
+        EXPECT_EQ(Gdiplus::DllExports::GdipDeleteGraphics(g), Gdiplus::Ok);
+        for (int i = 0; i < 4; ++i) {
+            const std::array<BYTE, 3> got{px[i * bytes], px[i * bytes + 1], px[i * bytes + 2]};
+            EXPECT_EQ(got, c.want[i]) << c.bitsPerPixel << "-bit at " << c.x << ", pixel " << i;
+            if (bytes == 4) {
+                EXPECT_EQ(px[i * 4 + 3], 255) << c.bitsPerPixel << "-bit at " << c.x << ", pixel " << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -74,11 +74,25 @@ GpStatus WINGDIPAPI GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT
         area.right = std::min(area.right, target.clip.right);
         area.bottom = std::min(area.bottom, target.clip.bottom);
         quarrow::PixelBuffer& out = *target.buffer;
+        const int bytesPerPixel = out.bitsPerPixel() / 8;
         for (int by = area.top; by < area.bottom; ++by) {
-            const int py = by - (y + target.origin.y);
-            for (int bx = area.left; bx < area.right; ++bx) {
-                const BYTE* p = picture.pixel(bx - (x + target.origin.x), py);
-                out.set(bx, by, quarrow::Raster::over(premultiply(p), out.get(bx, by), 255));
+            const BYTE* p = picture.pixel(area.left - (x + target.origin.x), by - (y + target.origin.y));
+            BYTE* d = out.row(by) + area.left * bytesPerPixel;
+            for (int bx = area.left; bx < area.right; ++bx, p += 4, d += bytesPerPixel) {
+                // Opaque pixels replace, transparent ones leave the
+                // destination: most of a skin is one or the other.
+                if (p[3] == 0) continue;
+                quarrow::Bgra result;
+                if (p[3] == 255) {
+                    result = quarrow::Bgra{p[0], p[1], p[2], 255};
+                } else {
+                    const quarrow::Bgra under{d[0], d[1], d[2], bytesPerPixel == 4 ? d[3] : BYTE(255)};
+                    result = quarrow::Raster::over(premultiply(p), under, 255);
+                }
+                d[0] = result.b;
+                d[1] = result.g;
+                d[2] = result.r;
+                if (bytesPerPixel == 4) d[3] = result.a;
             }
         }
         return Ok;
