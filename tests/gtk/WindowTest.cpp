@@ -5,9 +5,12 @@
 #include "GtkFixture.h"
 
 #include "CompositingManager.h"
+#include "host/gtk/GtkFirstFrame.h"
 #include "win32/linux/IconImage.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace quarrow::test {
 namespace {
@@ -110,6 +113,82 @@ TEST_F(GtkWindowTest, DrawingAfterTheWindowIsOnTheScreenShowsToo)
     DeleteDC(mem);
     EXPECT_EQ(waitForPixel(400, 300, kDesktop), kDesktop);
     EXPECT_EQ(probe->pixel(431, 315), kDesktop);
+}
+
+// Polls what the screen shows at a point without running the window
+// system's loop (which would let GTK's windows take over from a first
+// frame); the colour once it is `colour`, else the last one seen.
+COLORREF pixelWithoutTheLoop(ScreenProbe& probe, int x, int y, COLORREF colour)
+{
+    COLORREF seen = CLR_INVALID;
+    for (int i = 0; i < 2000 && (seen = probe.pixel(x, y)) != colour; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return seen;
+}
+
+TEST_F(GtkWindowTest, FirstFrameShowsThePixelsAtOnceThenGivesWayToGtksWindows)
+{
+    probe->createForeign({90, 110, 220, 180}, RGB(128, 128, 128));
+    backend->showFirstFrame();
+    // A per-pixel window (opaque red, a transparent band, a translucent
+    // band) and, above it, a colour-keyed window whose hole shows it.
+    const HWND layered = popup({100, 120, 164, 152}, WS_EX_LAYERED);
+    const DWORD bands[4] = {0xFFFF0000, 0xFF102030, 0x00000000, 0x80400000};
+    showLayered(layered, 64, 32, [&](int x, int) { return bands[x / 16]; });
+    const COLORREF key = RGB(255, 0, 255);
+    const HWND keyed = popup({140, 125, 200, 165}, WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(keyed, key, 0, LWA_COLORKEY));
+    fill(keyed, {0, 0, 60, 40}, key);
+    fill(keyed, {0, 0, 10, 40}, RGB(0, 0, 200));
+
+    backend->flush();
+    ASSERT_NE(backend->firstFrame(), nullptr);
+    const std::vector<unsigned long> frame = backend->firstFrame()->windows();
+    ASSERT_EQ(frame.size(), 2u);
+    EXPECT_FALSE(backend->presented(layered)) << "GTK has not drawn yet: what shows is the frame";
+    EXPECT_EQ(pixelWithoutTheLoop(*probe, 100, 120, RGB(255, 0, 0)), RGB(255, 0, 0));
+    EXPECT_EQ(probe->pixel(116, 150), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(probe->pixel(133, 121), RGB(128, 128, 128)) << "a transparent pixel is a hole";
+    EXPECT_EQ(probe->pixel(145, 140), RGB(0, 0, 200)) << "the keyed window is above";
+    EXPECT_EQ(probe->pixel(160, 140), RGB(0x40, 0, 0)) << "the key is a hole onto the window beneath";
+    EXPECT_EQ(probe->pixel(180, 140), RGB(128, 128, 128));
+    // GTK's windows take over once they are presented; the screen shows
+    // the same, and the frame's windows are gone.
+    ASSERT_TRUE(runUntil([&] { return backend->presented(layered) && backend->presented(keyed); }));
+    runUntil([&] { return backend->firstFrame() == nullptr; });
+    EXPECT_EQ(backend->firstFrame(), nullptr);
+    for (unsigned long window : frame) EXPECT_EQ(probe->mapState(window), -1);
+    EXPECT_EQ(probe->pixel(100, 120), RGB(255, 0, 0));
+    EXPECT_EQ(probe->pixel(145, 140), RGB(0, 0, 200));
+    EXPECT_EQ(probe->pixel(160, 140), RGB(0x40, 0, 0));
+}
+
+TEST_F(GtkWindowTest, FirstFrameGoesAtOnceWhenTheWindowsAreNoLongerWhereItShowsThem)
+{
+    backend->showFirstFrame();
+    const HWND w = popup({300, 200, 360, 240}, WS_EX_LAYERED);
+    showLayered(w, 60, 40, [](int, int) { return 0xFF00C000; });
+    backend->flush();
+    ASSERT_NE(backend->firstFrame(), nullptr);
+    const unsigned long window = backend->firstFrame()->windows().at(0);
+    // Moved before GTK's window is up: the frame would show it at its old
+    // place.
+    SetWindowPos(w, nullptr, 400, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host->pump();
+    backend->flush();
+    EXPECT_EQ(backend->firstFrame(), nullptr);
+    probe->sync();
+    EXPECT_EQ(probe->mapState(window), -1);
+    EXPECT_EQ(waitForPixel(400, 200, RGB(0, 0xC0, 0)), RGB(0, 0xC0, 0));
+    EXPECT_EQ(probe->pixel(300, 200), kDesktop);
+
+    // Asked for once GTK has its windows, there is no first frame.
+    backend->showFirstFrame();
+    const HWND later = popup({100, 100, 120, 120}, WS_EX_LAYERED);
+    showLayered(later, 20, 20, [](int, int) { return 0xFF0000C0; });
+    backend->flush();
+    EXPECT_EQ(backend->firstFrame(), nullptr);
 }
 
 TEST_F(GtkWindowTest, TranslucentPixelsBlendWithTheDesktopUnderACompositingManager)

@@ -1,6 +1,7 @@
 #include "host/gtk/GtkBackend.h"
 
 #include "host/Host.h"
+#include "host/gtk/GtkFirstFrame.h"
 #include "host/gtk/GtkTopLevel.h"
 #include "win32/WinUser.h"
 
@@ -108,6 +109,7 @@ GtkBackend::GtkBackend(GdkDisplay* display, bool ownsDisplay) : m_display(displa
 
 GtkBackend::~GtkBackend()
 {
+    m_firstFrame.reset();
     for (auto& [window, view] : m_views) {
         if (GtkWidget* parent = gtk_widget_get_parent(view)) gtk_container_remove(GTK_CONTAINER(parent), view);
         g_object_unref(view);
@@ -227,6 +229,7 @@ void GtkBackend::flush()
     Host* host = this->host();
     if (!host) {
         // The window system has gone: nothing of it stays on the screen.
+        m_firstFrame.reset();
         for (auto& [handle, e] : m_windows) releaseViewsIn(e->container());
         m_stack.clear();
         m_windows.clear();
@@ -249,6 +252,7 @@ void GtkBackend::flush()
     const std::vector<ShownWindow> shown = host->shownWindows();
     std::map<HWND, const ShownWindow*> shownByHandle;
     for (const ShownWindow& s : shown) shownByHandle[s.handle] = &s;
+    updateFirstFrame(shown);
 
     const std::vector<Window*> tops = host->desktop().children;
     for (Window* w : tops) {
@@ -287,7 +291,33 @@ void GtkBackend::flush()
         if (e && e->shownOnScreen()) order.push_back(e);
     }
     if (order != m_stack) restack(order);
+    if (m_firstFrame) m_firstFrame->raise();
     gdk_display_flush(m_display);
+}
+
+void GtkBackend::updateFirstFrame(const std::vector<ShownWindow>& shown)
+{
+    if (m_firstFrameWanted) {
+        // Only before GTK has a window: once it has, its windows are what
+        // the screen waits for.
+        const bool pixels = std::any_of(shown.begin(), shown.end(), [](const ShownWindow& s) { return s.pixels; });
+        if (!pixels && m_windows.empty()) return;
+        m_firstFrameWanted = false;
+        if (!m_windows.empty()) return;
+        m_firstFrame = std::make_unique<GtkFirstFrame>(m_display);
+        for (const ShownWindow& s : shown) m_firstFrame->add(s);
+        // Whatever could not be shown is not shown at all: the frame stands
+        // for all the windows or for none.
+        if (m_firstFrame->empty() || !m_firstFrame->matches(shown)) {
+            m_firstFrame.reset();
+        } else {
+            m_firstFrame->show();
+        }
+        return;
+    }
+    // Windows that have moved, gone or come since: the frame no longer
+    // shows the window system, and GTK's windows are what there is.
+    if (m_firstFrame && !m_firstFrame->matches(shown)) m_firstFrame.reset();
 }
 
 void GtkBackend::restack(const std::vector<GtkTopLevel*>& bottomToTop)
@@ -461,6 +491,9 @@ bool GtkBackend::everythingPresented() const
 bool GtkBackend::waitImpl()
 {
     flush();
+    // GTK's windows are up with their pixels: they take over from the
+    // first frame (the same pixels, so nothing changes on the screen).
+    if (m_firstFrame && everythingPresented()) m_firstFrame.reset();
     if (!m_input.empty()) return true;
     // The flush has sent the drawing to the X server, which shows it while
     // the actions run; their own windows and messages are dealt with when

@@ -53,7 +53,10 @@
 //     polls;
 //   - work that waits for the screen (whenPresented): run from a wait once
 //     every window on screen has been mapped and drawn and the drawing has
-//     been sent to the X server.
+//     been sent to the X server;
+//   - a first frame, when asked for (showFirstFrame): the first flush with
+//     pixels puts them on the screen with plain X windows at once
+//     (host/gtk/GtkFirstFrame.h), until GTK's windows are presented.
 // Does not implement yet:
 //   - mouse wheel input (the window system has no raw wheel input yet),
 //     double-click timing, cursor shapes;
@@ -84,6 +87,8 @@ typedef union _GdkEvent GdkEvent;
 
 namespace quarrow {
 
+class GtkFirstFrame;
+struct ShownWindow;
 class GtkTopLevel;
 
 class GtkBackend : public Backend {
@@ -142,6 +147,14 @@ public:
     // that drawing sent to the X server; at the next wait when no window is
     // on screen. What is still pending when the backend goes never runs.
     void whenPresented(std::function<void()> action);
+
+    // From now on, the next flush with pixels to show (before any GTK
+    // window exists) shows them at once with plain X windows, which stay
+    // above the GTK windows until those are all presented. For the
+    // program's start: its first windows show before GTK has made its own.
+    void showFirstFrame() { m_firstFrameWanted = true; }
+    // The first frame while it is on the screen; null otherwise.
+    const GtkFirstFrame* firstFrame() const { return m_firstFrame.get(); }
 
     // How many times waiting has blocked in the GLib main loop.
     uint64_t waits() const { return m_waits; }
@@ -204,6 +217,10 @@ private:
     std::deque<Echo> m_echoes;
     void dropOldestEcho();
     bool everythingPresented() const;
+    // The first frame: made once, at the first flush that has pixels for it.
+    void updateFirstFrame(const std::vector<ShownWindow>& shown);
+    bool m_firstFrameWanted = false;
+    std::unique_ptr<GtkFirstFrame> m_firstFrame;
     std::vector<std::function<void()>> m_whenPresented;
     uint64_t m_waits = 0;
 };

@@ -47,6 +47,9 @@ int main()
         std::fprintf(stderr, "quarrow-launcher: %s; this program needs an X11 screen\n", error.c_str());
         return 1;
     }
+    // The window pair shows as soon as its pixels are ready, before GTK
+    // has made its windows.
+    screen->showFirstFrame();
     int result = 0;
     {
         // Set when the installation turns out to be incomplete; the windows

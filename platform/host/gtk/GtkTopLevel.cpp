@@ -2,6 +2,7 @@
 
 #include "host/gtk/GtkBackend.h"
 #include "host/gtk/GtkKeyMap.h"
+#include "host/gtk/GtkPixels.h"
 #include "win32/linux/IconImage.h"
 #include "win32/Utf8.h"
 #include "win32/WinUser.h"
@@ -41,47 +42,6 @@ GdkPixbuf* pixbufOf(const DecodedImage& image)
         }
     }
     return pixbuf;
-}
-
-// The region of the pixels that are not fully transparent, built from runs
-// of such pixels; runs repeated on consecutive rows become one rectangle.
-// Null when every pixel is visible (no shape needed).
-cairo_region_t* visibleRegion(cairo_surface_t* image, int width, int height)
-{
-    if (!image) return cairo_region_create();
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    std::vector<cairo_rectangle_int_t> done;
-    std::vector<cairo_rectangle_int_t> open; // the previous row's runs, still growing
-    std::vector<cairo_rectangle_int_t> row;
-    bool everything = true;
-    for (int y = 0; y < height; ++y) {
-        const auto* px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        row.clear();
-        for (int x = 0; x < width;) {
-            if ((px[x] >> 24) == 0) {
-                everything = false;
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < width && (px[x] >> 24) != 0) ++x;
-            row.push_back(cairo_rectangle_int_t{start, y, x - start, 1});
-        }
-        bool same = row.size() == open.size();
-        for (size_t i = 0; same && i < row.size(); ++i) {
-            same = row[i].x == open[i].x && row[i].width == open[i].width;
-        }
-        if (same) {
-            for (auto& r : open) ++r.height;
-        } else {
-            done.insert(done.end(), open.begin(), open.end());
-            open = row;
-        }
-    }
-    if (everything) return nullptr;
-    done.insert(done.end(), open.begin(), open.end());
-    return cairo_region_create_rectangles(done.data(), static_cast<int>(done.size()));
 }
 
 // A cairo image for what a window shows, its pixels in the window system's
@@ -198,48 +158,6 @@ void GtkTopLevel::applyGeometry(const RECT& rect)
     m_geometryApplied = true;
 }
 
-void GtkTopLevel::convertRow(const ShownWindow& shown, int y, int width, uint32_t* out)
-{
-    const PixelBuffer& source = *shown.pixels;
-    const int inside = y < source.height() ? std::min(width, source.width()) : 0;
-    // Pixels outside the content are transparent.
-    std::fill(out + std::max(inside, 0), out + width, 0u);
-    if (inside <= 0) return;
-    // Cairo's ARGB32 is a native-endian 0xAARRGGBB word holding
-    // premultiplied colour, the layered content's own form.
-    const BYTE* row = source.row(y);
-    if (source.bitsPerPixel() == 32) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out, row, static_cast<size_t>(inside) * 4); // blue, green, red, alpha bytes
-        } else {
-            for (int x = 0; x < inside; ++x) {
-                const BYTE* p = row + x * 4;
-                out[x] = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-            }
-        }
-    } else {
-        for (int x = 0; x < inside; ++x) {
-            const BYTE* p = row + x * 3;
-            out[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    }
-    if (shown.layer == Window::Layer::PerPixel) return;
-    // Not per-pixel: opaque, but for the colour key and the constant alpha.
-    const uint32_t key = uint32_t(GetRValue(shown.key)) << 16 | uint32_t(GetGValue(shown.key)) << 8 | GetBValue(shown.key);
-    const BYTE constant = shown.constantAlpha;
-    for (int x = 0; x < inside; ++x) {
-        const uint32_t rgb = out[x] & 0xFFFFFFu;
-        if (shown.colourKeyed && rgb == key) {
-            out[x] = 0;
-        } else if (constant == 255) {
-            out[x] = 0xFF000000u | rgb;
-        } else {
-            out[x] = uint32_t(constant) << 24 | uint32_t(Raster::mul255(BYTE(rgb >> 16), constant)) << 16 |
-                     uint32_t(Raster::mul255(BYTE(rgb >> 8), constant)) << 8 | Raster::mul255(BYTE(rgb), constant);
-        }
-    }
-}
-
 void GtkTopLevel::applyContent(const ShownWindow* shown, int width, int height)
 {
     if (!shown || !shown->pixels || width <= 0 || height <= 0) {
@@ -277,10 +195,10 @@ void GtkTopLevel::applyContent(const ShownWindow* shown, int width, int height)
         for (int y = 0; y < height; ++y) {
             auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
             if (fresh) {
-                convertRow(*shown, y, width, out);
+                GtkPixels::convertRow(*shown, y, width, out);
                 continue;
             }
-            convertRow(*shown, y, width, m_row.data());
+            GtkPixels::convertRow(*shown, y, width, m_row.data());
             if (std::memcmp(out, m_row.data(), m_row.size() * 4) != 0) {
                 std::memcpy(out, m_row.data(), m_row.size() * 4);
                 changed = true;
@@ -330,7 +248,10 @@ void GtkTopLevel::applyShape()
     // through even with no compositing manager (bounding shape). Native
     // views in the container are always there, whatever pixels lie under
     // them.
-    cairo_region_t* region = visibleRegion(m_image, m_contentWidth, m_contentHeight);
+    cairo_region_t* region =
+        m_image ? GtkPixels::visibleRegion(cairo_image_surface_get_data(m_image), cairo_image_surface_get_stride(m_image),
+                                           m_contentWidth, m_contentHeight)
+                : cairo_region_create();
     if (region) {
         for (const Area& a : m_areas) {
             const cairo_rectangle_int_t r{a.x, a.y, a.width, a.height};

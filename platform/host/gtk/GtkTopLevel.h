@@ -102,8 +102,6 @@ private:
     void applyTaskbar(const State& state);
     void applyIcon(HICON icon);
     void applyVisibility(const State& state);
-    // Row `y` of what the window shows, `width` pixels in cairo's ARGB32.
-    static void convertRow(const ShownWindow& shown, int y, int width, uint32_t* out);
 
     static int onDraw(GtkWidget* widget, cairo_t* cr, void* self);
     static int onButton(GtkWidget* widget, GdkEventButton* event, void* self);
