@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace quarrow {
 
@@ -164,11 +165,18 @@ void PixelBuffer::rearrange(int width, int height, int stride, size_t size)
     m_size = size;
 }
 
-void PixelBuffer::fill(Bgra pixel)
+void PixelBuffer::fill(Bgra pixel) { fill(RECT{0, 0, m_width, m_height}, pixel); }
+
+void PixelBuffer::fill(const RECT& area, Bgra pixel)
 {
-    for (int y = 0; y < m_height; ++y) {
-        for (int x = 0; x < m_width; ++x) set(x, y, pixel);
-    }
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    assert(area.left >= 0 && area.top >= 0 && area.right <= m_width && area.bottom <= m_height);
+    // One row of the area's pixels, copied into each of its rows (a dialog's
+    // background erase fills whole windows).
+    const int bytes = m_bpp / 8;
+    std::vector<BYTE> line(static_cast<size_t>(area.right - area.left) * bytes);
+    for (size_t i = 0; i < line.size(); i += bytes) std::memcpy(&line[i], &pixel, bytes); // blue, green, red (, alpha)
+    for (int y = area.top; y < area.bottom; ++y) std::memcpy(row(y) + area.left * bytes, line.data(), line.size());
 }
 
 } // namespace quarrow

@@ -63,6 +63,7 @@ struct Bgra {
     BYTE b = 0, g = 0, r = 0, a = 0;
     bool operator==(const Bgra&) const = default;
 };
+static_assert(sizeof(Bgra) == 4, "a 32-bit pixel's bytes in memory order");
 
 class PixelBuffer {
 public:
@@ -128,6 +129,8 @@ public:
         if (m_bpp == 32) p[3] = pixel.a;
     }
     void fill(Bgra pixel);
+    // Fills the pixels of `area` (which lies within the buffer).
+    void fill(const RECT& area, Bgra pixel);
 
     // Whether no pixel can have been written since the buffer was made
     // (nothing was handed a pointer to write with): it is all zero.

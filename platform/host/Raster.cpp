@@ -26,10 +26,7 @@ void Raster::fill(const RasterTarget& target, const RECT& rect, Bgra colour)
     if (!target.buffer) return;
     RECT r{rect.left + target.origin.x, rect.top + target.origin.y, rect.right + target.origin.x,
            rect.bottom + target.origin.y};
-    r = intersect(r, target.clip);
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) target.buffer->set(x, y, colour);
-    }
+    target.buffer->fill(intersect(r, target.clip), colour);
 }
 
 template <typename PerPixel>
