@@ -70,6 +70,7 @@ GtkFirstFrame::GtkFirstFrame(GdkDisplay* display) : m_display(display)
 GtkFirstFrame::~GtkFirstFrame()
 {
     Display* x = gdk_x11_display_get_xdisplay(m_display);
+    gdk_x11_display_error_trap_push(m_display);
     // The windows first: each holds the last reference on its pixmap, so
     // the server is done with the shared memory before it detaches it.
     for (const auto& part : m_windows) XDestroyWindow(x, part->window);
@@ -77,6 +78,7 @@ GtkFirstFrame::~GtkFirstFrame()
         if (part->shared) XShmDetach(x, &part->segment);
     }
     if (m_colormap) XFreeColormap(x, m_colormap);
+    gdk_x11_display_error_trap_pop_ignored(m_display);
     XFlush(x);
     for (const auto& part : m_windows) {
         if (part->shared) shmdt(part->segment.shmaddr);
@@ -93,6 +95,11 @@ bool GtkFirstFrame::add(const ShownWindow& shown)
     Display* x = gdk_x11_display_get_xdisplay(m_display);
     Visual* visual = gdk_x11_visual_get_xvisual(rgba);
     const ::Window root = DefaultRootWindow(x);
+    // The frame only hastens what GTK's windows show anyway: an X error in
+    // making it (a server short of memory for the pixmap, say) leaves it
+    // without that window instead of ending the program, as GDK does for
+    // an error nobody expected.
+    gdk_x11_display_error_trap_push(m_display);
     if (!m_colormap) m_colormap = XCreateColormap(x, root, visual, AllocNone);
 
     // A 32-bit pixmap's rows are whole words: the stride is the width.
@@ -157,6 +164,7 @@ bool GtkFirstFrame::add(const ShownWindow& shown)
         XShapeCombineRectangles(x, part->window, ShapeBounding, 0, 0, rectangles.data(), count, ShapeSet, Unsorted);
         XShapeCombineRectangles(x, part->window, ShapeInput, 0, 0, rectangles.data(), count, ShapeSet, Unsorted);
     }
+    gdk_x11_display_error_trap_pop_ignored(m_display);
     m_windows.push_back(std::move(part));
     return true;
 }
@@ -164,7 +172,9 @@ bool GtkFirstFrame::add(const ShownWindow& shown)
 void GtkFirstFrame::show()
 {
     Display* x = gdk_x11_display_get_xdisplay(m_display);
+    gdk_x11_display_error_trap_push(m_display);
     for (const auto& part : m_windows) XMapWindow(x, part->window);
+    gdk_x11_display_error_trap_pop_ignored(m_display);
     XFlush(x);
 }
 
@@ -186,7 +196,9 @@ bool GtkFirstFrame::matches(const std::vector<ShownWindow>& shown) const
 void GtkFirstFrame::raise()
 {
     Display* x = gdk_x11_display_get_xdisplay(m_display);
+    gdk_x11_display_error_trap_push(m_display);
     for (const auto& part : m_windows) XRaiseWindow(x, part->window);
+    gdk_x11_display_error_trap_pop_ignored(m_display);
 }
 
 std::vector<unsigned long> GtkFirstFrame::windows() const
