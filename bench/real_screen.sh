@@ -226,7 +226,9 @@ wait_loaded() {
 
 # Runs a program until it has settled (start page loaded, or at once for
 # the bare skin) and the colours at the given points have stayed the same
-# for a second, prints them, and stops the program.
+# for two seconds, prints them, and stops the program. (A web view on a
+# machine that has not run WebKit yet can show its blank page for more
+# than a second after the page's script was fetched.)
 calibrate() {
     local name="$1" points="$2"
     shift 2
@@ -243,7 +245,7 @@ calibrate() {
         now="$("$probe" read $points | awk '{ print $2 }' | tr '\n' ' ')"
         if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
         last="$now"
-        [ "$same" -ge 4 ] && break
+        [ "$same" -ge 8 ] && break
     done
     "$probe" snap "$build/real-screen-$name.ppm" || true
     stop_tree "$root"
