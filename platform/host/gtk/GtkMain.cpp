@@ -5,11 +5,14 @@
 // (AfxWinMain). Without a display it says so in one line and fails.
 //
 // The skin comes first: its pictures are decoded ahead on a thread of their
-// own (win32/linux/PngAhead.h) while the display opens, the WebBrowser
-// controls get stand-in engines (host/browser/DeferredEngines.h), and only
-// once the window pair is on the screen does the program load the WebKitGTK engine module
-// (host/browser/webkit/WebKitModule.h) and start the real engines, which
-// then load the pages asked for meanwhile.
+// own (win32/linux/PngAhead.h) while the display opens, the window pair's
+// pixels go on the screen as a first frame of plain X windows as soon as
+// the dialogs have drawn them, before GTK has made its own windows
+// (host/gtk/GtkFirstFrame.h), the WebBrowser controls get stand-in engines
+// (host/browser/DeferredEngines.h), and only once the window pair is on
+// the screen in GTK's windows does the program load the WebKitGTK engine
+// module (host/browser/webkit/WebKitModule.h) and start the real engines,
+// which then load the pages asked for meanwhile.
 //
 // An installation without the engine module or the web-process extension
 // (missing, or not loadable) could not show the portal or never hand a
