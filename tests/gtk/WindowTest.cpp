@@ -8,9 +8,8 @@
 #include "host/gtk/GtkFirstFrame.h"
 #include "win32/linux/IconImage.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <gdk/gdk.h>
 
 namespace quarrow::test {
 namespace {
@@ -115,18 +114,6 @@ TEST_F(GtkWindowTest, DrawingAfterTheWindowIsOnTheScreenShowsToo)
     EXPECT_EQ(probe->pixel(431, 315), kDesktop);
 }
 
-// Polls what the screen shows at a point without running the window
-// system's loop (which would let GTK's windows take over from a first
-// frame); the colour once it is `colour`, else the last one seen.
-COLORREF pixelWithoutTheLoop(ScreenProbe& probe, int x, int y, COLORREF colour)
-{
-    COLORREF seen = CLR_INVALID;
-    for (int i = 0; i < 2000 && (seen = probe.pixel(x, y)) != colour; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return seen;
-}
-
 TEST_F(GtkWindowTest, FirstFrameShowsThePixelsAtOnceThenGivesWayToGtksWindows)
 {
     probe->createForeign({90, 110, 220, 180}, RGB(128, 128, 128));
@@ -147,7 +134,10 @@ TEST_F(GtkWindowTest, FirstFrameShowsThePixelsAtOnceThenGivesWayToGtksWindows)
     const std::vector<unsigned long> frame = backend->firstFrame()->windows();
     ASSERT_EQ(frame.size(), 2u);
     EXPECT_FALSE(backend->presented(layered)) << "GTK has not drawn yet: what shows is the frame";
-    EXPECT_EQ(pixelWithoutTheLoop(*probe, 100, 120, RGB(255, 0, 0)), RGB(255, 0, 0));
+    // Everything sent so far is done on the server, and GTK's loop has not
+    // run.
+    gdk_display_sync(backend->display());
+    EXPECT_EQ(probe->pixel(100, 120), RGB(255, 0, 0));
     EXPECT_EQ(probe->pixel(116, 150), RGB(0x10, 0x20, 0x30));
     EXPECT_EQ(probe->pixel(133, 121), RGB(128, 128, 128)) << "a transparent pixel is a hole";
     EXPECT_EQ(probe->pixel(145, 140), RGB(0, 0, 200)) << "the keyed window is above";
@@ -158,10 +148,34 @@ TEST_F(GtkWindowTest, FirstFrameShowsThePixelsAtOnceThenGivesWayToGtksWindows)
     ASSERT_TRUE(runUntil([&] { return backend->presented(layered) && backend->presented(keyed); }));
     runUntil([&] { return backend->firstFrame() == nullptr; });
     EXPECT_EQ(backend->firstFrame(), nullptr);
+    gdk_display_sync(backend->display());
     for (unsigned long window : frame) EXPECT_EQ(probe->mapState(window), -1);
     EXPECT_EQ(probe->pixel(100, 120), RGB(255, 0, 0));
     EXPECT_EQ(probe->pixel(145, 140), RGB(0, 0, 200));
     EXPECT_EQ(probe->pixel(160, 140), RGB(0x40, 0, 0));
+}
+
+TEST_F(GtkWindowTest, FirstFrameThroughTheConnectionShowsTheSamePixels)
+{
+    // As on a display of another machine, where no memory is shared.
+    const HWND w = popup({300, 200, 364, 232}, WS_EX_LAYERED);
+    const DWORD bands[4] = {0xFFFF0000, 0xFF102030, 0x00000000, 0x80400000};
+    showLayered(w, 64, 32, [&](int x, int) { return bands[x / 16]; });
+    const std::vector<ShownWindow> shown = host->shownWindows();
+    ASSERT_EQ(shown.size(), 1u);
+    auto frame = std::make_unique<GtkFirstFrame>(backend->display(), GtkFirstFrame::Transfer::Connection);
+    ASSERT_TRUE(frame->add(shown[0]));
+    frame->show();
+    gdk_display_sync(backend->display());
+    EXPECT_EQ(probe->pixel(300, 200), RGB(255, 0, 0));
+    EXPECT_EQ(probe->pixel(316, 231), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(probe->pixel(332, 210), kDesktop);
+    EXPECT_EQ(probe->pixel(350, 210), RGB(0x40, 0, 0));
+    const unsigned long window = frame->windows().at(0);
+    frame.reset();
+    gdk_display_sync(backend->display());
+    EXPECT_EQ(probe->mapState(window), -1);
+    EXPECT_EQ(probe->pixel(300, 200), kDesktop);
 }
 
 TEST_F(GtkWindowTest, FirstFrameGoesAtOnceWhenTheWindowsAreNoLongerWhereItShowsThem)
@@ -178,7 +192,7 @@ TEST_F(GtkWindowTest, FirstFrameGoesAtOnceWhenTheWindowsAreNoLongerWhereItShowsT
     host->pump();
     backend->flush();
     EXPECT_EQ(backend->firstFrame(), nullptr);
-    probe->sync();
+    gdk_display_sync(backend->display());
     EXPECT_EQ(probe->mapState(window), -1);
     EXPECT_EQ(waitForPixel(400, 200, RGB(0, 0xC0, 0)), RGB(0, 0xC0, 0));
     EXPECT_EQ(probe->pixel(300, 200), kDesktop);

@@ -58,13 +58,13 @@ bool attachSegment(GdkDisplay* display, size_t size, XShmSegmentInfo& segment)
 
 } // namespace
 
-GtkFirstFrame::GtkFirstFrame(GdkDisplay* display) : m_display(display)
+GtkFirstFrame::GtkFirstFrame(GdkDisplay* display, Transfer transfer) : m_display(display)
 {
     Display* x = gdk_x11_display_get_xdisplay(display);
     int major = 0, minor = 0;
     Bool pixmaps = False;
-    m_sharedPixmaps = XShmQueryExtension(x) && XShmQueryVersion(x, &major, &minor, &pixmaps) && pixmaps &&
-                      XShmPixmapFormat(x) == ZPixmap;
+    m_sharedPixmaps = transfer == Transfer::SharedMemoryWherePossible && XShmQueryExtension(x) &&
+                      XShmQueryVersion(x, &major, &minor, &pixmaps) && pixmaps && XShmPixmapFormat(x) == ZPixmap;
 }
 
 GtkFirstFrame::~GtkFirstFrame()

@@ -34,7 +34,12 @@ namespace quarrow {
 
 class GtkFirstFrame {
 public:
-    explicit GtkFirstFrame(GdkDisplay* display);
+    // How the pixels reach the X server: in memory shared with it where it
+    // allows that (it does not for a display on another machine), or
+    // through the connection.
+    enum class Transfer { SharedMemoryWherePossible, Connection };
+
+    explicit GtkFirstFrame(GdkDisplay* display, Transfer transfer = Transfer::SharedMemoryWherePossible);
     // Takes the frame's windows off the screen.
     ~GtkFirstFrame();
     GtkFirstFrame(const GtkFirstFrame&) = delete;
