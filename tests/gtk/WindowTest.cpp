@@ -8,8 +8,10 @@
 #include "host/gtk/GtkFirstFrame.h"
 #include "win32/linux/IconImage.h"
 
+#include <chrono>
 #include <cstring>
 #include <gdk/gdk.h>
+#include <thread>
 
 namespace quarrow::test {
 namespace {
@@ -153,6 +155,22 @@ TEST_F(GtkWindowTest, FirstFrameShowsThePixelsAtOnceThenGivesWayToGtksWindows)
     EXPECT_EQ(probe->pixel(100, 120), RGB(255, 0, 0));
     EXPECT_EQ(probe->pixel(145, 140), RGB(0, 0, 200));
     EXPECT_EQ(probe->pixel(160, 140), RGB(0x40, 0, 0));
+}
+
+TEST_F(GtkWindowTest, FirstFrameGoesAfterItsLongestTimeEvenIfGtksWindowsAreNotUpYet)
+{
+    backend->showFirstFrame(std::chrono::milliseconds(0));
+    const HWND w = popup({300, 200, 360, 240}, WS_EX_LAYERED);
+    showLayered(w, 60, 40, [](int, int) { return 0xFF00C000; });
+    backend->flush();
+    ASSERT_NE(backend->firstFrame(), nullptr);
+    // The GLib loop alone, not the backend's wait, which also looks at
+    // whether GTK's windows are presented.
+    for (int i = 0; i < 100 && backend->firstFrame(); ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(backend->firstFrame(), nullptr);
 }
 
 TEST_F(GtkWindowTest, FirstFrameThroughTheConnectionShowsTheSamePixels)

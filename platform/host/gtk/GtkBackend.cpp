@@ -109,7 +109,7 @@ GtkBackend::GtkBackend(GdkDisplay* display, bool ownsDisplay) : m_display(displa
 
 GtkBackend::~GtkBackend()
 {
-    m_firstFrame.reset();
+    takeDownFirstFrame();
     for (auto& [window, view] : m_views) {
         if (GtkWidget* parent = gtk_widget_get_parent(view)) gtk_container_remove(GTK_CONTAINER(parent), view);
         g_object_unref(view);
@@ -229,7 +229,7 @@ void GtkBackend::flush()
     Host* host = this->host();
     if (!host) {
         // The window system has gone: nothing of it stays on the screen.
-        m_firstFrame.reset();
+        takeDownFirstFrame();
         for (auto& [handle, e] : m_windows) releaseViewsIn(e->container());
         m_stack.clear();
         m_windows.clear();
@@ -310,14 +310,30 @@ void GtkBackend::updateFirstFrame(const std::vector<ShownWindow>& shown)
         // for all the windows or for none.
         if (m_firstFrame->empty() || !m_firstFrame->matches(shown)) {
             m_firstFrame.reset();
-        } else {
-            m_firstFrame->show();
+            return;
         }
+        m_firstFrame->show();
+        m_firstFrameTimeout = g_timeout_add(
+            static_cast<guint>(m_firstFrameLongest.count()),
+            [](gpointer self) {
+                auto* backend = static_cast<GtkBackend*>(self);
+                backend->m_firstFrameTimeout = 0; // this source ends with this call
+                backend->takeDownFirstFrame();
+                return gboolean(G_SOURCE_REMOVE);
+            },
+            this);
         return;
     }
     // Windows that have moved, gone or come since: the frame no longer
     // shows the window system, and GTK's windows are what there is.
-    if (m_firstFrame && !m_firstFrame->matches(shown)) m_firstFrame.reset();
+    if (m_firstFrame && !m_firstFrame->matches(shown)) takeDownFirstFrame();
+}
+
+void GtkBackend::takeDownFirstFrame()
+{
+    if (m_firstFrameTimeout) g_source_remove(m_firstFrameTimeout);
+    m_firstFrameTimeout = 0;
+    m_firstFrame.reset();
 }
 
 void GtkBackend::restack(const std::vector<GtkTopLevel*>& bottomToTop)
@@ -493,7 +509,7 @@ bool GtkBackend::waitImpl()
     flush();
     // GTK's windows are up with their pixels: they take over from the
     // first frame (the same pixels, so nothing changes on the screen).
-    if (m_firstFrame && everythingPresented()) m_firstFrame.reset();
+    if (m_firstFrame && everythingPresented()) takeDownFirstFrame();
     if (!m_input.empty()) return true;
     // The flush has sent the drawing to the X server, which shows it while
     // the actions run; their own windows and messages are dealt with when

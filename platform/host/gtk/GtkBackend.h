@@ -56,7 +56,8 @@
 //     been sent to the X server;
 //   - a first frame, when asked for (showFirstFrame): the first flush with
 //     pixels puts them on the screen with plain X windows at once
-//     (host/gtk/GtkFirstFrame.h), until GTK's windows are presented.
+//     (host/gtk/GtkFirstFrame.h), until GTK's windows are presented, for
+//     two seconds at most.
 // Does not implement yet:
 //   - mouse wheel input (the window system has no raw wheel input yet),
 //     double-click timing, cursor shapes;
@@ -72,6 +73,7 @@
 #include "host/Backend.h"
 #include "win32/WinDef.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -150,9 +152,15 @@ public:
 
     // From now on, the next flush with pixels to show (before any GTK
     // window exists) shows them at once with plain X windows, which stay
-    // above the GTK windows until those are all presented. For the
-    // program's start: its first windows show before GTK has made its own.
-    void showFirstFrame() { m_firstFrameWanted = true; }
+    // above the GTK windows until those are all presented, or for
+    // `longest` at most (a window manager that never maps them must not
+    // leave a picture of the program on the screen). For the program's
+    // start: its first windows show before GTK has made its own.
+    void showFirstFrame(std::chrono::milliseconds longest = std::chrono::seconds(2))
+    {
+        m_firstFrameWanted = true;
+        m_firstFrameLongest = longest;
+    }
     // The first frame while it is on the screen; null otherwise.
     const GtkFirstFrame* firstFrame() const { return m_firstFrame.get(); }
 
@@ -219,8 +227,11 @@ private:
     bool everythingPresented() const;
     // The first frame: made once, at the first flush that has pixels for it.
     void updateFirstFrame(const std::vector<ShownWindow>& shown);
+    void takeDownFirstFrame();
     bool m_firstFrameWanted = false;
+    std::chrono::milliseconds m_firstFrameLongest{0};
     std::unique_ptr<GtkFirstFrame> m_firstFrame;
+    unsigned m_firstFrameTimeout = 0; // the GLib source that ends it at the latest
     std::vector<std::function<void()>> m_whenPresented;
     uint64_t m_waits = 0;
 };

@@ -17,9 +17,9 @@
 //
 // The GTK backend (host/gtk/GtkBackend.h) owns it: it makes the frame at
 // its first flush with pixels to show, keeps it above its own windows
-// while they map and draw, and destroys it once they are all presented, or
-// as soon as the window system's windows are no longer those the frame
-// shows where it shows them. The frame shows the pixels the windows had
+// while they map and draw, and destroys it once they are all presented, as
+// soon as the window system's windows are no longer those the frame shows
+// where it shows them, or after two seconds whatever happens. The frame shows the pixels the windows had
 // when it was made; drawing after that shows once GTK's windows are up.
 #pragma once
 
