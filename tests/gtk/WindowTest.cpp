@@ -175,7 +175,10 @@ TEST_F(GtkWindowTest, FirstFrameGoesAfterItsLongestTimeEvenIfGtksWindowsAreNotUp
 
 TEST_F(GtkWindowTest, FirstFrameThroughTheConnectionShowsTheSamePixels)
 {
-    // As on a display of another machine, where no memory is shared.
+    // As on a display of another machine, where no memory is shared. No
+    // GTK window is made here, so the frame is all there is above a window
+    // of the test's own.
+    const XWindow beneath = probe->createForeign({290, 190, 380, 250}, RGB(128, 128, 128));
     const HWND w = popup({300, 200, 364, 232}, WS_EX_LAYERED);
     const DWORD bands[4] = {0xFFFF0000, 0xFF102030, 0x00000000, 0x80400000};
     showLayered(w, 64, 32, [&](int x, int) { return bands[x / 16]; });
@@ -187,13 +190,23 @@ TEST_F(GtkWindowTest, FirstFrameThroughTheConnectionShowsTheSamePixels)
     gdk_display_sync(backend->display());
     EXPECT_EQ(probe->pixel(300, 200), RGB(255, 0, 0));
     EXPECT_EQ(probe->pixel(316, 231), RGB(0x10, 0x20, 0x30));
-    EXPECT_EQ(probe->pixel(332, 210), kDesktop);
+    EXPECT_EQ(probe->pixel(332, 210), RGB(128, 128, 128));
     EXPECT_EQ(probe->pixel(350, 210), RGB(0x40, 0, 0));
+    // A press on the frame is dropped; one on a hole reaches what lies
+    // beneath.
+    probe->click(310, 210);
+    probe->click(335, 220);
+    probe->sync();
+    const std::optional<ForeignPress> press = probe->takePress(beneath);
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->x, 335 - 290);
+    EXPECT_EQ(press->y, 220 - 190);
+    EXPECT_FALSE(probe->takePress(beneath));
     const unsigned long window = frame->windows().at(0);
     frame.reset();
     gdk_display_sync(backend->display());
     EXPECT_EQ(probe->mapState(window), -1);
-    EXPECT_EQ(probe->pixel(300, 200), kDesktop);
+    EXPECT_EQ(probe->pixel(300, 200), RGB(128, 128, 128));
 }
 
 TEST_F(GtkWindowTest, FirstFrameGoesAtOnceWhenTheWindowsAreNoLongerWhereItShowsThem)

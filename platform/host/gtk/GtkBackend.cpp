@@ -300,10 +300,13 @@ void GtkBackend::updateFirstFrame(const std::vector<ShownWindow>& shown)
     if (m_firstFrameWanted) {
         // Only before GTK has a window: once it has, its windows are what
         // the screen waits for.
-        const bool pixels = std::any_of(shown.begin(), shown.end(), [](const ShownWindow& s) { return s.pixels; });
-        if (!pixels && m_windows.empty()) return;
+        if (!m_windows.empty()) {
+            m_firstFrameWanted = false;
+            return;
+        }
+        // Nothing to show yet: a later flush makes the frame.
+        if (std::none_of(shown.begin(), shown.end(), [](const ShownWindow& s) { return s.pixels; })) return;
         m_firstFrameWanted = false;
-        if (!m_windows.empty()) return;
         m_firstFrame = std::make_unique<GtkFirstFrame>(m_display);
         for (const ShownWindow& s : shown) m_firstFrame->add(s);
         // Whatever could not be shown is not shown at all: the frame stands
