@@ -303,8 +303,34 @@ CString CLoginForeDialog::LoaderPath()
     return executable.Left(separator + 1) + CString(kLoaderFileName);
 }
 
+bool CLoginForeDialog::UserIdFitsLoaderField(const CString& userId)
+{
+    // The loader reads its argument as fields separated by commas; a
+    // quotation mark changes how Windows splits a command line into
+    // arguments, and a line break starts a new line for a loader that reads
+    // its argument as text. A user id that brought one would add or change
+    // fields.
+    const auto separator = [](unsigned code) { return code == '"' || code == ',' || code < 0x20 || code == 0x7F; };
+    for (int i = 0; i < userId.GetLength(); ++i) {
+        const unsigned code = static_cast<unsigned>(userId.GetString()[i]);
+        // The C1 controls too, as text.
+        if (separator(code) || (code >= 0x80 && code <= 0x9F)) return false;
+    }
+    // The lead and trail bytes of a code page's multi-byte characters are
+    // all 0x40 or above, so a byte below that is a character of its own.
+    for (const char byte : ToThreadAnsi(userId)) {
+        if (separator(static_cast<unsigned char>(byte))) return false;
+    }
+    return true;
+}
+
 bool CLoginForeDialog::LaunchLoader()
 {
+    if (!UserIdFitsLoaderField(m_strUserId)) {
+        ReportHandOffFailure(HandOffFailure::UnsafeUserId);
+        return false;
+    }
+
     CString params = CString(_T("ID=")) + m_strUserId + _T(",Key=") + m_strKey + _T(",PID=") + m_strPlatformId +
                      _T(",PROCPARA=66666");
     std::string commandLine = std::string("\"") + kLoaderFileName + "\" " + ToThreadAnsi(params);
@@ -380,6 +406,9 @@ void CLoginForeDialog::ReportHandOffFailure(HandOffFailure cause, const CString&
     case HandOffFailure::NoQuery:
         line += _T("the login address has no query");
         break;
+    case HandOffFailure::UnsafeUserId:
+        line += _T("the login address's \"userid\" holds a quotation mark, a comma or a control character");
+        break;
     case HandOffFailure::LoaderNotFound:
     case HandOffFailure::LoaderNotStarted:
         line += CString(_T("\"")) + loader + _T("\" could not be started: ") +
@@ -404,6 +433,7 @@ void CLoginForeDialog::ReportHandOffFailure(HandOffFailure cause, const CString&
     case HandOffFailure::MalformedItem:
     case HandOffFailure::NoUserId:
     case HandOffFailure::NoQuery:
+    case HandOffFailure::UnsafeUserId:
         strText = _T("无法启动游戏：登录信息不完整，请重新登录。");
         break;
     case HandOffFailure::LoaderNotFound:

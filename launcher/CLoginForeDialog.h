@@ -38,8 +38,15 @@ public:
 
     // Starts the game loader with the credentials of the last parse.
     // Returns whether the loader was started; a failure has been reported.
-    // The loader runs only from beside the launcher's executable.
+    // The loader runs only from beside the launcher's executable. A user id
+    // that would not stay one field of the loader's argument starts nothing.
     bool LaunchLoader();
+
+    // Whether a user id stays one field of the loader's argument: it holds
+    // no quotation mark, no comma and no control character, neither as
+    // text nor once written in the thread's code page (a conversion may map
+    // a look-alike character onto one of them). No real user id holds one.
+    static bool UserIdFitsLoaderField(const CString& userId);
 
     // The full path the loader is run from: the launcher's own folder and
     // kLoaderFileName. Empty when the executable's path is unknown.
@@ -51,7 +58,7 @@ public:
     static constexpr const char* kLoaderFileName = "quilbyLoader.exe";
 
     // Why a matching login address did not start the game.
-    enum class HandOffFailure { MalformedItem, NoUserId, NoQuery, LoaderNotFound, LoaderNotStarted };
+    enum class HandOffFailure { MalformedItem, NoUserId, NoQuery, UnsafeUserId, LoaderNotFound, LoaderNotStarted };
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

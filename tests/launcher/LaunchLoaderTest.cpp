@@ -148,7 +148,9 @@ TEST_F(LaunchLoader, ValuesPassUnchangedAndUnquoted)
     };
     const Case cases[] = {
         {_T("a b"), _T("userid-a+b"), "ID=a b,Key=userid-a+b,PID=ZUVO_,PROCPARA=66666"},
-        {_T("x=y,z\"q"), _T("userid-x%3Dy%2Cz"), "ID=x=y,z\"q,Key=userid-x%3Dy%2Cz,PID=ZUVO_,PROCPARA=66666"},
+        // '=' stays in the user id; the key keeps its escapes undecoded (a
+        // user id with a comma or a quotation mark starts nothing: below).
+        {_T("x=y"), _T("userid-x%3Dy%2Cz%22q"), "ID=x=y,Key=userid-x%3Dy%2Cz%22q,PID=ZUVO_,PROCPARA=66666"},
         {_T("1"), _T("k-%41"), "ID=1,Key=k-%41,PID=ZUVO_,PROCPARA=66666"},
 #if !defined(_WIN32)
         // The process's code page is UTF-8 here (GBK is tested below).
@@ -176,6 +178,43 @@ TEST_F(LaunchLoader, WritesTheThreadCodePage)
     ASSERT_EQ(2u, args.size());
     // GBK bytes of the Chinese name; the Thai letter has no GBK form.
     EXPECT_EQ("ID=\xcd\xe6\xbc\xd2?,Key=userid-x,PID=ZUVO_,PROCPARA=66666", args[1]);
+}
+
+// A user id stays one field of the loader's argument: anything that would
+// end the field, split the command line or start a new line is refused,
+// as text and as bytes of the code page; every other character is fine.
+TEST_F(LaunchLoader, AUserIdFitsTheLoaderFieldUnlessItHoldsASeparator)
+{
+    struct Case {
+        const WCHAR* userId;
+        bool fits;
+    };
+    const Case cases[] = {
+        {_T("42"), true},
+        {_T("e2e player 7"), true},
+        {_T("x=y"), true},
+        {_T("a;b'c&d|e<f>g\\h"), true},
+        {_T("玩家，“名”"), true}, // full-width comma and curly quotes are text
+        {_T("a,b"), false},
+        {_T("a\"b"), false},
+        {_T("a\nb"), false},
+        {_T("a\rb"), false},
+        {_T("a\tb"), false},
+        {_T("\x01"), false},
+        {_T("a\x7f"), false},
+        {_T("a\x85"), false}, // next line, a C1 control
+        {_T("a\x9f"), false},
+        {_T(",PID=EVIL"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.fits, CLoginForeDialog::UserIdFitsLoaderField(c.userId)) << WideString(c.userId).size();
+    }
+    // The same in GBK, where the Chinese text is written in two-byte
+    // characters whose bytes are never a separator.
+    ASSERT_TRUE(SetThreadLocale(2052));
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.fits, CLoginForeDialog::UserIdFitsLoaderField(c.userId)) << WideString(c.userId).size();
+    }
 }
 
 #if !defined(_WIN32)
@@ -290,6 +329,14 @@ TEST_F(LaunchLoader, AFailedHandOffIsToldOnceAndEndsTheHandOff)
         {_T("http://h/vadmo/login?"), false, "has no query"},
         {_T("http://h/vadmo/login?userid=1&flag"), true, "query item without '='"},
         {_T("http://h/vadmo/login?userid=1&"), true, "query item without '='"},
+        // A user id that would add fields to the loader's argument.
+        {_T("http://h/vadmo/login?userid=a%22+b%2CPID%3DEVIL%2C%0Ax&k=1"), false, "holds a quotation mark, a comma or a control character"},
+        {_T("http://h/vadmo/login?userid=a%2Cb"), false, "holds a quotation mark, a comma or a control character"},
+        {_T("http://h/vadmo/login?userid=a%22"), false, "holds a quotation mark, a comma or a control character"},
+        {_T("http://h/vadmo/login?userid=a%0D"), false, "holds a quotation mark, a comma or a control character"},
+        {_T("http://h/vadmo/login?userid=a%09b"), false, "holds a quotation mark, a comma or a control character"},
+        {_T("http://h/vadmo/login?userid=%7F"), false, "holds a quotation mark, a comma or a control character"},
+        {_T("http://h/vadmo/login?userid=a%C2%85"), false, "holds a quotation mark, a comma or a control character"},
     };
     for (const Case& c : cases) {
         shownBoxes_.clear();

@@ -8,6 +8,7 @@
 
 #include "afx/CException.h"
 #include "launcher/CLoginForeDialog.h"
+#include "launcher/StringUtil.h"
 #include "win32/WinNls.h"
 
 namespace {
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         bool ok = overlay.ParseLoginUrl(address);
         if (ok != (!overlay.UserId().IsEmpty() && !overlay.Key().IsEmpty())) __builtin_trap();
+        if (ok && CLoginForeDialog::UserIdFitsLoaderField(overlay.UserId())) {
+            for (const char byte : ToThreadAnsi(overlay.UserId())) {
+                const unsigned char c = static_cast<unsigned char>(byte);
+                if (c == '"' || c == ',' || c < 0x20 || c == 0x7F) __builtin_trap();
+            }
+        }
     } catch (CException* e) {
         if (!overlay.UserId().IsEmpty() || !overlay.Key().IsEmpty()) __builtin_trap();
         e->Delete();
