@@ -9,7 +9,7 @@
 
 #include "win32/ErrHandlingApi.h"
 #include "win32/ProcessThreadsApi.h"
-#include "win32/WinNls.h"
+#include "win32/Utf8.h"
 
 namespace quarrow {
 
@@ -60,13 +60,7 @@ DWORD Backend::shellOpenImpl(const ShellRequest& request)
 
     // The process layer runs the first quoted token with the exact bytes
     // after the separator as its one argument: { "xdg-open", address }.
-    const int length = static_cast<int>(request.file.size());
-    const int needed = WideCharToMultiByte(CP_UTF8, 0, request.file.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string address(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
-    if (needed > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, request.file.data(), length, address.data(), needed, nullptr, nullptr);
-    }
-    std::string line = "\"xdg-open\" " + address;
+    std::string line = "\"xdg-open\" " + Utf16ToUtf8(request.file);
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back('\0');
 

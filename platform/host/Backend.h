@@ -12,6 +12,7 @@
 #include "host/InputEvent.h"
 #include "win32/WinDef.h"
 
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,14 @@ public:
     void windowDestroyed(HWND window) { windowDestroyedImpl(window); }
 
     // The next raw input, if any is waiting; never blocks.
-    std::optional<InputEvent> nextInput() { return nextInputImpl(); }
+    std::optional<InputEvent> nextInput()
+    {
+        if (m_input.empty()) return std::nullopt;
+        InputEvent e = m_input.front();
+        m_input.pop_front();
+        return e;
+    }
+    size_t pendingInput() const { return m_input.size(); }
     // Waits until input may be waiting. False when none will ever come
     // (a scripted backend that has run out of script).
     bool wait() { return waitImpl(); }
@@ -72,7 +80,6 @@ protected:
     }
     virtual void windowChangedImpl(HWND) {}
     virtual void windowDestroyedImpl(HWND) {}
-    virtual std::optional<InputEvent> nextInputImpl() = 0;
     virtual bool waitImpl() = 0;
     // The desktop's way: "xdg-open" (found only through the absolute
     // entries of PATH, never beside the executable or in the current
@@ -82,9 +89,14 @@ protected:
     // for an address and are not passed.
     virtual DWORD shellOpenImpl(const ShellRequest& request);
 
+    // Queues raw input for the window system, which takes it in order
+    // (nextInput) when it next looks for messages.
+    void post(const InputEvent& event) { m_input.push_back(event); }
+
 private:
     friend class Host;
     Host* m_host = nullptr;
+    std::deque<InputEvent> m_input;
 };
 
 } // namespace quarrow

@@ -1,6 +1,7 @@
 #include "host/DefaultProcedure.h"
 
 #include "host/Host.h"
+#include "host/HostInternal.h"
 #include "host/SystemMetrics.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 
 namespace quarrow {
 
-namespace {
+using detail::inside;
 
-bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+namespace {
 
 POINT pointFrom(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 

@@ -149,6 +149,11 @@ public:
     DWORD messagePos() const { return m_lastMessagePos; }
     LONG messageTime() const { return m_lastMessageTime; }
     DWORD now() const { return m_tick; }
+    // Moves the message clock on for a new piece of input and returns the
+    // input's time (ten milliseconds after the last).
+    DWORD advanceClock() { return m_tick += 10; }
+    // Whether a message passes a GetMessage/PeekMessage filter.
+    bool matches(const MSG& msg, HWND filter, UINT minMessage, UINT maxMessage) const;
 
     // ---- activation, focus, capture, keyboard and pointer
     HWND setActive(Window* w, UINT how = WA_ACTIVE);
@@ -199,8 +204,6 @@ public:
     [[noreturn]] static void fatal(const std::string& message);
 
 private:
-    friend class InputRouter;
-
     Window* allocate();
     void destroyTree(Window& w);
     void sendDestroy(Window& w);
@@ -213,7 +216,6 @@ private:
     void recalcClient(Window& w, bool sendCalc);
     void resizeSurface(Window& w);
     void activateAnother(Window* leaving);
-    bool matches(const MSG& msg, HWND filter, UINT minMessage, UINT maxMessage) const;
     Window* findPaintable(Window& root, HWND filter);
     bool nextMessage(MSG& msg, HWND filter, UINT minMessage, UINT maxMessage, bool remove);
     void stamp(MSG& msg);

@@ -1,6 +1,7 @@
-// Internal to the window system's sources (Host*.cpp, Raster.cpp): the
-// rectangle helpers that several of them share. They are plain arithmetic on RECTs and own
-// nothing.
+// Internal to the window system and its backends (Host*.cpp, InputRouter,
+// DefaultProcedure, Raster.cpp, the backends' sources): the rectangle
+// helpers that several of them share. They are plain arithmetic on RECTs
+// and own nothing.
 #pragma once
 
 #include "win32/WinDef.h"
@@ -24,6 +25,10 @@ inline RECT intersect(const RECT& a, const RECT& b)
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
 }
+
+// Whether a point lies in a rectangle: its left and top edges inside, its
+// right and bottom edges outside, as everywhere in the window system.
+inline bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 inline RECT offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 

@@ -1,14 +1,15 @@
 #include "host/InputRouter.h"
 
 #include "host/Host.h"
+#include "host/HostInternal.h"
 
 #include <algorithm>
 
 namespace quarrow {
 
-namespace {
+using detail::inside;
 
-bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+namespace {
 
 // The character of the keys that type one without a keyboard layout.
 char16_t plainCharacter(UINT vk, bool shift)
@@ -81,42 +82,56 @@ Window* InputRouter::windowAt(POINT p, LRESULT& hitCode)
 
 void InputRouter::convert(const InputEvent& e)
 {
-    const DWORD time = m_host.m_tick += 10;
-    if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) {
-        const bool down = e.kind == InputEvent::Kind::KeyDown;
-        m_host.setKey(e.virtualKey, down);
-        Window* target = m_host.m_focus ? m_host.m_focus : m_host.m_active;
-        if (!target) return;
-        LPARAM lParam = 1;
-        if (!down) lParam |= static_cast<LPARAM>(0xC0000000u);
-        const bool alt = m_host.keyDown(VK_MENU) && e.virtualKey != VK_MENU;
-        const UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-        if (down) {
-            const char16_t c = e.character ? e.character : plainCharacter(e.virtualKey, m_host.keyDown(VK_SHIFT));
-            if (c) m_characters[time] = c;
-        }
-        m_queue.push_back(MSG{target->handle, message, e.virtualKey, lParam, time, m_host.cursor()});
+    switch (e.kind) {
+    case InputEvent::Kind::KeyDown:
+        key(e, true);
+        return;
+    case InputEvent::Kind::KeyUp:
+        key(e, false);
+        return;
+    case InputEvent::Kind::MouseMove:
+        mouse(e, WM_MOUSEMOVE);
+        return;
+    case InputEvent::Kind::MouseDown:
+    case InputEvent::Kind::MouseUp: {
+        static const UINT downMessages[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+        static const UINT upMessages[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+        static const UINT buttonKeys[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+        const bool down = e.kind == InputEvent::Kind::MouseDown;
+        const int button = std::clamp(e.button, 0, 2);
+        m_host.setKey(buttonKeys[button], down);
+        mouse(e, down ? downMessages[button] : upMessages[button]);
         return;
     }
-
-    m_host.setCursor(e.point);
-    static const UINT downMessages[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-    static const UINT upMessages[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-    static const UINT buttonKeys[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
-    const int button = std::clamp(e.button, 0, 2);
-    UINT clientMessage = WM_MOUSEMOVE;
-    if (e.kind == InputEvent::Kind::MouseDown) {
-        m_host.setKey(buttonKeys[button], true);
-        clientMessage = downMessages[button];
-    } else if (e.kind == InputEvent::Kind::MouseUp) {
-        m_host.setKey(buttonKeys[button], false);
-        clientMessage = upMessages[button];
     }
+}
 
+void InputRouter::key(const InputEvent& e, bool down)
+{
+    const DWORD time = m_host.advanceClock();
+    m_host.setKey(e.virtualKey, down);
+    const HWND target = m_host.focus() ? m_host.focus() : m_host.activeWindow();
+    if (!target) return;
+    LPARAM lParam = 1;
+    if (!down) lParam |= static_cast<LPARAM>(0xC0000000u);
+    const bool alt = m_host.keyDown(VK_MENU) && e.virtualKey != VK_MENU;
+    const UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    if (down) {
+        const char16_t c = e.character ? e.character : plainCharacter(e.virtualKey, m_host.keyDown(VK_SHIFT));
+        if (c) m_characters[time] = c;
+    }
+    m_queue.push_back(MSG{target, message, e.virtualKey, lParam, time, m_host.cursor()});
+}
+
+void InputRouter::mouse(const InputEvent& e, UINT clientMessage)
+{
+    const DWORD time = m_host.advanceClock();
+    m_host.setCursor(e.point);
     Window* target = nullptr;
     LRESULT hit = HTCLIENT;
-    if (m_host.m_capture) {
-        target = m_host.m_capture;
+    Window* const capture = m_host.window(m_host.capture());
+    if (capture) {
+        target = capture;
     } else {
         target = windowAt(e.point, hit);
     }
@@ -127,8 +142,9 @@ void InputRouter::convert(const InputEvent& e)
     if (top.disabledFlag() || target->disabledFlag()) return;
     if (hit == HTERROR || hit == HTNOWHERE) return;
 
-    if (e.kind == InputEvent::Kind::MouseDown && !m_host.m_capture && m_host.m_active != &top &&
-        !(top.exStyle & WS_EX_NOACTIVATE)) {
+    const bool press = clientMessage == WM_LBUTTONDOWN || clientMessage == WM_RBUTTONDOWN ||
+                       clientMessage == WM_MBUTTONDOWN;
+    if (press && !capture && m_host.activeWindow() != top.handle && !(top.exStyle & WS_EX_NOACTIVATE)) {
         const LRESULT how = m_host.send(*target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top.handle),
                                         MAKELPARAM(hit, clientMessage));
         if (!m_host.window(handle)) return;

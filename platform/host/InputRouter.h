@@ -34,6 +34,10 @@ public:
 
 private:
     void convert(const InputEvent& event);
+    void key(const InputEvent& event, bool down);
+    // `clientMessage` is what the event is in a client area (WM_MOUSEMOVE,
+    // WM_LBUTTONDOWN...).
+    void mouse(const InputEvent& event, UINT clientMessage);
     UINT mouseKeyFlags() const;
 
     Host& m_host;

@@ -3,6 +3,7 @@
 #include "host/Host.h"
 #include "host/gtk/GtkFirstFrame.h"
 #include "host/gtk/GtkTopLevel.h"
+#include "host/gtk/GtkWorkarounds.h"
 #include "win32/WinUser.h"
 
 #include <gdk/gdkx.h>
@@ -15,22 +16,6 @@
 #include <mutex>
 
 namespace quarrow {
-
-namespace {
-
-// GDK's GL is disabled on purpose (see GtkBackend::open), and WebKitGTK,
-// whose pages are drawn without hardware acceleration anyway
-// (WebKitSession), says so in one warning per process. That one warning is
-// dropped; every other message goes where it would have gone.
-void dropGlDisabledWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
-{
-    if (message && g_str_has_prefix(message, "Disabled hardware acceleration because GTK failed to initialize GL")) {
-        return;
-    }
-    g_log_default_handler(domain, level, message, nullptr);
-}
-
-} // namespace
 
 std::unique_ptr<GtkBackend> GtkBackend::open(const std::string& displayName, std::string& error)
 {
@@ -52,23 +37,7 @@ std::unique_ptr<GtkBackend> GtkBackend::open(const std::string& displayName, std
     std::call_once(started, [] {
         gtk_disable_setlocale();
         gdk_set_allowed_backends("x11");
-        // The backend draws with cairo only and never asks GDK for GL, but
-        // GDK 3 opens GLX on every X display it opens (to choose visuals),
-        // which loads Mesa and its LLVM: about a seventh of a second before
-        // the first window can map on a small machine. GDK_GL=disable, read
-        // once while GTK starts, stops that; the variable is put back as it
-        // was, so no process the program starts (the game's loader, the
-        // user's browser) inherits it.
-        const char* previous = g_getenv("GDK_GL");
-        const std::string kept = previous ? previous : "";
-        g_setenv("GDK_GL", "disable", TRUE);
-        startedOk = gtk_parse_args(nullptr, nullptr);
-        if (previous) {
-            g_setenv("GDK_GL", kept.c_str(), TRUE);
-        } else {
-            g_unsetenv("GDK_GL");
-        }
-        g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, dropGlDisabledWarning, nullptr);
+        startedOk = GtkWorkarounds::startWithoutGl();
     });
     if (!startedOk) {
         error = "GTK could not be initialised";
@@ -115,7 +84,6 @@ GtkBackend::~GtkBackend()
         g_object_unref(view);
     }
     m_views.clear();
-    while (!m_echoes.empty()) dropOldestEcho();
     m_stack.clear();
     m_windows.clear();
     for (auto& [key, event] : m_keyEvents) gdk_event_free(event);
@@ -432,32 +400,10 @@ bool GtkBackend::deliverKeyToView(GtkWidget* view, UINT virtualKey, bool down)
         if (event->key.window) g_object_unref(event->key.window);
         event->key.window = GDK_WINDOW(g_object_ref(target));
     }
-    const KeyIdentity id{event->type, event->key.time, event->key.hardware_keycode, event->key.state};
-    m_echoes.push_back(Echo{id, GTK_WIDGET(g_object_ref(view))});
-    while (m_echoes.size() > 16) dropOldestEcho();
+    m_echoes.expect(event, view);
     if (!gtk_widget_has_focus(view)) gtk_widget_grab_focus(view);
     gtk_widget_event(view, event);
     gdk_event_free(event);
-    return true;
-}
-
-void GtkBackend::dropOldestEcho()
-{
-    g_object_unref(m_echoes.front().view);
-    m_echoes.pop_front();
-}
-
-bool GtkBackend::takeEcho(const GdkEvent* event)
-{
-    const KeyIdentity id{event->type, event->key.time, event->key.hardware_keycode, event->key.state};
-    auto it = std::find_if(m_echoes.begin(), m_echoes.end(), [&](const Echo& e) { return e.key == id; });
-    if (it == m_echoes.end()) return false;
-    GtkWidget* view = it->view;
-    m_echoes.erase(it);
-    // WebKit gives an unhandled key back expecting to see it arrive at its
-    // view again (and until it does, takes the next key for it).
-    if (gtk_widget_get_realized(view)) gtk_widget_event(view, const_cast<GdkEvent*>(event));
-    g_object_unref(view);
     return true;
 }
 
@@ -473,7 +419,7 @@ void GtkBackend::keyEvent(const GdkEvent* event, UINT virtualKey, bool down, cha
     e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
     e.virtualKey = virtualKey;
     e.character = character;
-    m_input.push_back(e);
+    post(e);
 }
 
 const GdkEvent* GtkBackend::lastKeyEvent(UINT virtualKey, bool down) const
@@ -487,14 +433,6 @@ void GtkBackend::systemCommand(HWND window, WPARAM command)
     // Whatever the window system makes of it, the next flush brings the
     // window back in line with it.
     if (Host* host = this->host()) host->post(window, WM_SYSCOMMAND, command, 0);
-}
-
-std::optional<InputEvent> GtkBackend::nextInputImpl()
-{
-    if (m_input.empty()) return std::nullopt;
-    InputEvent e = m_input.front();
-    m_input.pop_front();
-    return e;
 }
 
 void GtkBackend::whenPresented(std::function<void()> action) { m_whenPresented.push_back(std::move(action)); }
@@ -513,7 +451,7 @@ bool GtkBackend::waitImpl()
     // GTK's windows are up with their pixels: they take over from the
     // first frame (the same pixels, so nothing changes on the screen).
     if (m_firstFrame && everythingPresented()) takeDownFirstFrame();
-    if (!m_input.empty()) return true;
+    if (pendingInput() > 0) return true;
     // The flush has sent the drawing to the X server, which shows it while
     // the actions run; their own windows and messages are dealt with when
     // the caller next looks.

@@ -71,6 +71,7 @@
 #pragma once
 
 #include "host/Backend.h"
+#include "host/gtk/GtkWorkarounds.h"
 #include "win32/WinDef.h"
 
 #include <chrono>
@@ -177,7 +178,6 @@ protected:
     RECT workAreaImpl() const override;
     void windowChangedImpl(HWND window) override;
     void windowDestroyedImpl(HWND window) override;
-    std::optional<InputEvent> nextInputImpl() override;
     bool waitImpl() override;
 
 private:
@@ -190,12 +190,11 @@ private:
     void restack(const std::vector<GtkTopLevel*>& bottomToTop);
 
     // Called from GtkTopLevel's event handlers.
-    void queueInput(const InputEvent& event) { m_input.push_back(event); }
+    void queueInput(const InputEvent& event) { post(event); }
     void keyEvent(const GdkEvent* event, UINT virtualKey, bool down, char16_t character);
-    // Whether a key event is one that a native view gave back; the view
-    // gets it once more, as GTK would have propagated it there, so that it
-    // knows its event has come round, and it goes no further.
-    bool takeEcho(const GdkEvent* event);
+    // Whether a key event is one that a native view gave back
+    // (GtkWorkarounds::KeyEchoes).
+    bool takeEcho(const GdkEvent* event) { return m_echoes.take(event); }
     void systemCommand(HWND window, WPARAM command);
 
     GdkDisplay* m_display = nullptr;
@@ -203,27 +202,13 @@ private:
     std::map<HWND, std::unique_ptr<GtkTopLevel>> m_windows;
     std::vector<GtkTopLevel*> m_stack;
     HWND m_focused = nullptr;
-    std::deque<InputEvent> m_input;
     std::map<std::pair<UINT, bool>, GdkEvent*> m_keyEvents;
     // Attached views by the window they stand for (each holds a reference).
     std::map<HWND, GtkWidget*> m_views;
     void placeView(HWND window, GtkWidget* view);
     void releaseViewsIn(GtkWidget* container);
-    // Key events handed to views, which may come back: type, time, key code
-    // and state identify each (the last few only; a view answers at once).
-    struct KeyIdentity {
-        int type;
-        uint32_t time;
-        uint16_t keycode;
-        unsigned state;
-        bool operator==(const KeyIdentity&) const = default;
-    };
-    struct Echo {
-        KeyIdentity key;
-        GtkWidget* view; // referenced while the entry lasts
-    };
-    std::deque<Echo> m_echoes;
-    void dropOldestEcho();
+    // Key events handed to views, which may come back.
+    GtkWorkarounds::KeyEchoes m_echoes;
     bool everythingPresented() const;
     // The first frame: made once, at the first flush that has pixels for it.
     void updateFirstFrame(const std::vector<ShownWindow>& shown);

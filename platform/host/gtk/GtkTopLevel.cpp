@@ -3,6 +3,7 @@
 #include "host/gtk/GtkBackend.h"
 #include "host/gtk/GtkKeyMap.h"
 #include "host/gtk/GtkPixels.h"
+#include "host/gtk/GtkWorkarounds.h"
 #include "win32/linux/IconImage.h"
 #include "win32/Utf8.h"
 #include "win32/WinUser.h"
@@ -393,9 +394,7 @@ int GtkTopLevel::onDraw(GtkWidget*, cairo_t* cr, void* data)
 int GtkTopLevel::onButton(GtkWidget*, GdkEventButton* event, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
-    // The window system makes no double clicks of its own; GDK's extra
-    // 2BUTTON/3BUTTON events repeat presses it has already delivered.
-    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return TRUE;
+    if (GtkWorkarounds::repeatedPress(event)) return TRUE;
     InputEvent e;
     switch (event->button) {
     case 1:
@@ -462,6 +461,11 @@ int GtkTopLevel::onKey(GtkWidget*, GdkEventKey* event, void* data)
     return TRUE;
 }
 
+// The window system has no wheel input yet, so a scroll over the window's
+// own pixels means nothing to it: the event is declined (FALSE) and GTK
+// does with it what it would do with no handler connected. A browser view
+// handles its own scrolls before they could come this far, so declining
+// here takes nothing from the page.
 int GtkTopLevel::onScroll(GtkWidget*, GdkEventScroll*, void*) { return FALSE; }
 
 int GtkTopLevel::onWindowState(GtkWidget*, GdkEventWindowState* event, void* data)

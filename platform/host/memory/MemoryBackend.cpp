@@ -1,6 +1,7 @@
 #include "host/memory/MemoryBackend.h"
 
 #include "host/Host.h"
+#include "host/HostInternal.h"
 #include "host/Raster.h"
 #include "win32/WinGdi.h"
 
@@ -28,6 +29,8 @@ Backend::Capabilities MemoryBackend::capabilitiesImpl() const
     return c;
 }
 
+using detail::inside;
+
 namespace {
 
 // One window's pixel at a screen point laid over what lies beneath.
@@ -42,8 +45,6 @@ Bgra over(const ShownWindow& s, int x, int y, Bgra beneath)
     p.a = 255;
     return s.constantAlpha == 255 ? p : Raster::over(p, beneath, s.constantAlpha);
 }
-
-bool inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 } // namespace
 
@@ -71,7 +72,7 @@ COLORREF MemoryBackend::pixel(int x, int y) const
     Bgra p{GetBValue(m_desktop), GetGValue(m_desktop), GetRValue(m_desktop), 255};
     if (const Host* host = this->host()) {
         for (const ShownWindow& s : host->shownWindows()) {
-            if (inside(s.rect, x, y)) p = over(s, x, y, p);
+            if (inside(s.rect, POINT{x, y})) p = over(s, x, y, p);
         }
     }
     return RGB(p.r, p.g, p.b);
@@ -134,7 +135,7 @@ void MemoryBackend::moveMouse(int x, int y)
     InputEvent e;
     e.kind = InputEvent::Kind::MouseMove;
     e.point = POINT{x, y};
-    queue(e);
+    post(e);
 }
 
 void MemoryBackend::pressMouse(int x, int y, int button)
@@ -143,7 +144,7 @@ void MemoryBackend::pressMouse(int x, int y, int button)
     e.kind = InputEvent::Kind::MouseDown;
     e.point = POINT{x, y};
     e.button = button;
-    queue(e);
+    post(e);
 }
 
 void MemoryBackend::releaseMouse(int x, int y, int button)
@@ -152,7 +153,7 @@ void MemoryBackend::releaseMouse(int x, int y, int button)
     e.kind = InputEvent::Kind::MouseUp;
     e.point = POINT{x, y};
     e.button = button;
-    queue(e);
+    post(e);
 }
 
 void MemoryBackend::click(int x, int y, int button)
@@ -179,7 +180,7 @@ void MemoryBackend::keyDown(UINT virtualKey, char16_t character)
     e.kind = InputEvent::Kind::KeyDown;
     e.virtualKey = virtualKey;
     e.character = character;
-    queue(e);
+    post(e);
 }
 
 void MemoryBackend::keyUp(UINT virtualKey)
@@ -187,7 +188,7 @@ void MemoryBackend::keyUp(UINT virtualKey)
     InputEvent e;
     e.kind = InputEvent::Kind::KeyUp;
     e.virtualKey = virtualKey;
-    queue(e);
+    post(e);
 }
 
 void MemoryBackend::pressKey(UINT virtualKey, char16_t character)
@@ -219,17 +220,9 @@ bool MemoryBackend::clickControl(HWND dialog, int id)
     return true;
 }
 
-std::optional<InputEvent> MemoryBackend::nextInputImpl()
-{
-    if (m_input.empty()) return std::nullopt;
-    InputEvent e = m_input.front();
-    m_input.pop_front();
-    return e;
-}
-
 bool MemoryBackend::waitImpl()
 {
-    if (!m_input.empty()) return true;
+    if (pendingInput() > 0) return true;
     if (m_idle.empty()) return false;
     std::function<void()> action = std::move(m_idle.front());
     m_idle.pop_front();

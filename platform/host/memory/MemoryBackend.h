@@ -64,7 +64,6 @@ public:
     bool controlCentre(HWND dialog, int id, POINT& centre) const;
     // Moves to and clicks the centre of a dialog's control.
     bool clickControl(HWND dialog, int id);
-    size_t pendingInput() const { return m_input.size(); }
 
     // ---- idle actions
     void whenIdle(std::function<void()> action) { m_idle.push_back(std::move(action)); }
@@ -77,16 +76,12 @@ public:
 protected:
     Capabilities capabilitiesImpl() const override;
     SIZE screenSizeImpl() const override { return m_size; }
-    std::optional<InputEvent> nextInputImpl() override;
     bool waitImpl() override;
     DWORD shellOpenImpl(const ShellRequest& request) override;
 
 private:
-    void queue(InputEvent event) { m_input.push_back(event); }
-
     SIZE m_size;
     COLORREF m_desktop;
-    std::deque<InputEvent> m_input;
     std::deque<std::function<void()>> m_idle;
     std::vector<ShellRequest> m_shellRequests;
 };

@@ -7,7 +7,7 @@
 // incomplete, one line goes to standard error, and the program ends with
 // kExitStatus.
 //
-// Used by the real screen's entry point (host/gtk/GtkMain.cpp); owns nothing.
+// Used by the real screen's entry point (host/main/Main.cpp); owns nothing.
 #pragma once
 
 #include <string>

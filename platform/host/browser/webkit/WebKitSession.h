@@ -13,7 +13,7 @@
 // alone: never the program's own engine module, which sits beside the
 // executable and would be loaded into every web process too.
 //
-// Ownership: whoever runs the program (GtkMain.cpp, a test) owns the
+// Ownership: whoever runs the program (host/main/Main.cpp, a test) owns the
 // session; it must outlive every engine it made, and it outlives the window
 // system's use of its factory. Destroying it destroys what is left of the
 // engines' views and the web context, which ends WebKit's processes.

@@ -1,8 +1,9 @@
 // The program's entry point on the real screen, in its own library
 // (quarrow_gtk_main) so that a program links it instead of the memory
-// screen's quarrow_afx_main: it opens the X display through the GTK
-// backend, makes the window system over it, and runs the application
-// (AfxWinMain). Without a display it says so in one line and fails.
+// screen's quarrow_afx_main. It lives apart from the GTK backend and the
+// engine module because it is what brings them together: it opens the X
+// display through the GTK backend, makes the window system over it, and
+// runs the application (AfxWinMain). Without a display it says so in one line and fails.
 //
 // The skin comes first: its pictures are decoded ahead on a thread of their
 // own (win32/linux/PngAhead.h) while the display opens, the window pair's

@@ -1,0 +1,83 @@
+// The one place for what the GTK backend does only because GTK 3, GDK or
+// WebKitGTK behave as they do. Each entry says why it is needed and when
+// it can go; nothing else in the backend works around a library.
+//
+//   - GL off while GTK starts (startWithoutGl): GDK 3 opens GLX on every X
+//     display it opens, only to choose visuals, which loads Mesa and its
+//     LLVM (about a seventh of a second on a small machine before the first
+//     window can map). The backend draws with cairo and never asks for GL.
+//     Can go when the backend runs on a GDK that opens GL only when a GL
+//     context is asked for (GTK 4 does).
+//   - WebKit's key echo (KeyEchoes): a WebKitWebView given a key event it
+//     does not handle hands it back to its top-level window and, until it
+//     sees that event arrive at the view once more, takes the next key for
+//     it. The window system has routed the key already, so the echo goes
+//     back to the view and no further. Can go with a WebKitGTK that no
+//     longer re-emits unhandled key events (its GTK 4 port does not).
+//   - GDK's double-click events (repeatedPress): GDK 3 reports a second
+//     and third press in quick succession once more, as GDK_2BUTTON_PRESS
+//     and GDK_3BUTTON_PRESS, after the plain presses it has already
+//     reported. The window system makes no double clicks of its own, so
+//     those repeat presses it has had. Can go with GTK 4, whose events
+//     carry a press count instead.
+//
+// The backend (host/gtk/GtkBackend.h) owns one KeyEchoes object.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+typedef struct _GtkWidget GtkWidget;
+typedef union _GdkEvent GdkEvent;
+typedef struct _GdkEventButton GdkEventButton;
+
+namespace quarrow {
+
+class GtkWorkarounds {
+public:
+    // Starts GTK on the process's environment with GDK's GL switched off;
+    // GDK_GL is put back as it was, so no process the program starts
+    // inherits it. GTK's one warning that it has no GL (which WebKitGTK,
+    // drawing its pages without acceleration anyway, repeats once per
+    // process) is dropped; every other message goes where it would have
+    // gone. Whether GTK could start.
+    static bool startWithoutGl();
+
+    // A press GDK reports a second time as part of a double or triple click.
+    static bool repeatedPress(const GdkEventButton* event);
+
+    class KeyEchoes {
+    public:
+        KeyEchoes() = default;
+        ~KeyEchoes();
+        KeyEchoes(const KeyEchoes&) = delete;
+        KeyEchoes& operator=(const KeyEchoes&) = delete;
+
+        // `event` is about to be handed to `view`, which may give it back.
+        void expect(const GdkEvent* event, GtkWidget* view);
+        // Whether `event` is one a view gave back; if so the view gets it
+        // once more, as GTK would have propagated it there, and the event
+        // goes no further.
+        bool take(const GdkEvent* event);
+
+    private:
+        // Type, time, key code and state identify a key event.
+        struct Identity {
+            int type;
+            uint32_t time;
+            uint16_t keycode;
+            unsigned state;
+            bool operator==(const Identity&) const = default;
+        };
+        struct Echo {
+            Identity key;
+            GtkWidget* view; // referenced while the entry lasts
+        };
+        static Identity identify(const GdkEvent* event);
+        void dropOldest();
+        // The last few only: a view answers at once.
+        std::deque<Echo> m_echoes;
+    };
+};
+
+} // namespace quarrow
