@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The launcher on a real screen, set against the least a program does to
 # show the same things, all on one Xvfb of this script's own (no window
-# manager, no compositing manager) with the demo portal served on loopback:
+# manager, no compositing manager; a session bus and an accessibility bus,
+# as every desktop has) with the demo portal served on loopback:
 #
 #   - exec to skin on screen: from exec until both windows' artwork can be
 #     read back from the X server (a pixel of the background and a pixel of
@@ -171,6 +172,9 @@ Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset 
 pids+=("$!")
 wait_for_file "$work/display" 20 Xvfb "$work/xvfb.log"
 export DISPLAY=":$(head -n 1 "$work/display")"
+# The session's buses, as a desktop has them (scripts/lib/session-buses.bash).
+source scripts/lib/session-buses.bash
+start_session_buses "$work"
 
 portal_log="$work/portal.log"
 python3 tools/demo-portal-server.py --port "$port" --port-file "$work/port" --log "$portal_log" \

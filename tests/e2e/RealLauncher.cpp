@@ -1,5 +1,6 @@
 #include "RealLauncher.h"
 
+#include "ScopedEnvironment.h"
 #include "XServer.h"
 
 #include "host/SystemMetrics.h"
@@ -25,41 +26,6 @@ namespace {
 
 // A window that is gone by now must not end the test program.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-
-// What the launcher's environment differs in from the test's: set while it
-// starts (it takes a copy), restored right after, so that nothing else the
-// test starts carries the run's marker.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const std::string& value)
-    {
-        keep(name);
-        setenv(name, value.c_str(), 1);
-    }
-    void unset(const char* name)
-    {
-        keep(name);
-        unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    void keep(const char* name)
-    {
-        const char* old = getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 } // namespace
 
@@ -95,6 +61,14 @@ void RealLauncher::SetUp()
     m_compositor = std::make_unique<CompositingManager>(*probe);
     std::string error;
     ASSERT_TRUE(m_compositor->start(error)) << error;
+    fs::create_directories(folder + "/runtime");
+    fs::permissions(folder + "/runtime", fs::perms::owner_all);
+    {
+        ScopedEnvironment environment;
+        setSessionEnvironment(environment);
+        m_bus = std::make_unique<SessionBus>();
+        ASSERT_TRUE(m_bus->start(folder, error)) << error;
+    }
     portal = std::make_unique<PortalServer>(folder);
     ASSERT_TRUE(portal->start(QUARROW_E2E_PORTAL_ROOT, QUARROW_E2E_PORT, error)) << error;
     // The pointer rests away from where the launcher will be.
@@ -102,9 +76,33 @@ void RealLauncher::SetUp()
     probe->sync();
 }
 
+void RealLauncher::setSessionEnvironment(ScopedEnvironment& environment)
+{
+    environment.set(RunMarker::kVariable, marker->token());
+    environment.set("HOME", folder + "/home");
+    environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
+    environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
+    environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
+    environment.set("XDG_RUNTIME_DIR", folder + "/runtime");
+    // No desktop environment: xdg-open takes the generic way, which honours
+    // $BROWSER.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID"}) {
+        environment.unset(name);
+    }
+    // The session's own buses, and nothing of the test machine's: GTK's
+    // accessibility bridge finds the accessibility bus through the session
+    // bus (or the X display's property, which is the same bus).
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"}) environment.unset(name);
+    if (m_bus && !m_bus->address().empty()) environment.set("DBUS_SESSION_BUS_ADDRESS", m_bus->address());
+}
+
 void RealLauncher::TearDown()
 {
     m_launcher.stop();
+    // The buses are the session's, not the program's: the harness ends
+    // them, and whatever they started must go with them.
+    m_bus.reset();
     if (marker) {
         // WebKit's processes end once the launcher has gone, the loader and
         // the browser once they have recorded; a loader that is held waits
@@ -190,21 +188,9 @@ bool RealLauncher::startLauncherOnly(const Start& how)
 {
     {
         ScopedEnvironment environment;
-        environment.set(RunMarker::kVariable, marker->token());
-        environment.set("HOME", folder + "/home");
-        environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
-        environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
-        environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
+        setSessionEnvironment(environment);
         environment.set("XDG_DOWNLOAD_DIR", downloads);
-        // No desktop environment: xdg-open takes the generic way, which
-        // honours $BROWSER.
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID"}) {
-            environment.unset(name);
-        }
         environment.set("BROWSER", folder + "/browser");
-        // GTK's accessibility bridge would look for a session bus.
-        environment.set("NO_AT_BRIDGE", "1");
         environment.set("QUARROW_RECORD_FILE", loaderRecord);
         environment.set("QUARROW_RECORD_HOLD", loaderHold);
         for (const auto& [name, value] : how.variables) environment.set(name.c_str(), value);

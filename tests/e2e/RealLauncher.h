@@ -5,11 +5,14 @@
 // desktop, the test portal (tests/e2e/portal) on the launcher's port, and a
 // folder of its own in the build tree for the launcher's home, the
 // loader's and the browser's records, logs and screenshots. The launcher
-// gets an isolated environment: its own HOME and XDG folders, $BROWSER set
+// gets what a desktop session gives a program, a session bus and an
+// accessibility bus of the test's own (SessionBus), and an isolated
+// environment: its own HOME and XDG folders, $BROWSER set
 // to a recorder script (xdg-open honours it), and the recording loader
 // beside it as quilbyLoader.exe. TearDown ends whatever is still running,
-// and fails the test for any process of the run (RunMarker) that outlives
-// it.
+// the buses included, and fails the test for any process of the run
+// (RunMarker: the launcher, what it started, and the buses with what they
+// started) that outlives it.
 //
 // Waiting is always for a condition with a deadline; input is real X input
 // through the XTest extension (what xdotool sends too).
@@ -21,6 +24,7 @@
 #include "PortalServer.h"
 #include "RunMarker.h"
 #include "ScreenProbe.h"
+#include "SessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +35,8 @@
 #include <vector>
 
 namespace quarrow::test {
+
+class ScopedEnvironment;
 
 // A window on the screen as X sees it.
 struct ScreenWindow {
@@ -123,8 +129,13 @@ protected:
 
 private:
     bool waitForStartPage();
+    // What the launcher and the session's buses have in common: the run's
+    // marker, the launcher's own home and XDG folders, no desktop's
+    // variables, and the session bus (once there is one).
+    void setSessionEnvironment(ScopedEnvironment& environment);
 
     std::unique_ptr<CompositingManager> m_compositor;
+    std::unique_ptr<SessionBus> m_bus;
     ChildProcess m_launcher;
 };
 

@@ -1,0 +1,145 @@
+#include "SessionBus.h"
+
+#include "ScopedEnvironment.h"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quarrow::test {
+
+namespace {
+
+// at-spi2-core's bus launcher: not on PATH, in the distribution's folder
+// for helper programs.
+constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
+
+// Reads one line from `fd` within `timeoutMs`; empty when none came (the
+// writer went away or took too long).
+std::string readLine(int fd, int timeoutMs)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, 100);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) continue;
+        char c;
+        const ssize_t n = read(fd, &c, 1);
+        if (n <= 0) return {};
+        if (c == '\n') return line;
+        line += c;
+    }
+    return {};
+}
+
+// Asks the session bus for the accessibility bus's address, without letting
+// the bus start a launcher of its own for the question (the harness starts
+// it); empty while nobody answers yet.
+std::string accessibilityBusAddress(const std::string& sessionAddress, std::string& error)
+{
+    GError* failure = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        sessionAddress.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &failure);
+    if (!bus) {
+        error = std::string("cannot connect to the session bus: ") + failure->message;
+        g_error_free(failure);
+        return {};
+    }
+    std::string address;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  5000, nullptr, &failure);
+    if (reply) {
+        const gchar* text = nullptr;
+        g_variant_get(reply, "(&s)", &text);
+        address = text ? text : "";
+        g_variant_unref(reply);
+    } else {
+        error = std::string("the accessibility bus does not answer: ") + failure->message;
+        g_error_free(failure);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return address;
+}
+
+} // namespace
+
+bool SessionBus::start(const std::string& logFolder, std::string& error)
+{
+    // The daemon writes its address to this pipe once it accepts
+    // connections.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    const bool started = m_daemon.start({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                         "--print-address=" + std::to_string(ready[1])},
+                                        logFolder + "/session-bus.log", ready[1], error);
+    ::close(ready[1]);
+    if (!started) {
+        ::close(ready[0]);
+        error = "the session bus cannot start: " + error + " (is the dbus-daemon package installed?)";
+        return false;
+    }
+    m_address = readLine(ready[0], 20000);
+    ::close(ready[0]);
+    if (m_address.empty()) {
+        error = "the session bus gave no address within 20 s (dbus-daemon " +
+                std::string(m_daemon.running() ? "still runs" : m_daemon.ending()) + ")";
+        stop();
+        return false;
+    }
+
+    // The accessibility bus's launcher registers on the session bus; with
+    // --launch-immediately it starts the accessibility bus at once rather
+    // than at the first question, so that it is there before the program.
+    bool launcher = false;
+    {
+        ScopedEnvironment environment;
+        environment.set("DBUS_SESSION_BUS_ADDRESS", m_address);
+        launcher = m_accessibility.start({kBusLauncher, "--launch-immediately"}, logFolder + "/accessibility-bus.log",
+                                         -1, error);
+    }
+    if (!launcher) {
+        error = "the accessibility bus cannot start: " + error + " (is the at-spi2-core package installed?)";
+        stop();
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string why;
+    while ((m_accessibilityAddress = accessibilityBusAddress(m_address, why)).empty()) {
+        if (!m_accessibility.running() || std::chrono::steady_clock::now() > deadline) {
+            error = "the accessibility bus did not come up within 20 s (" + why + "; its launcher " +
+                    (m_accessibility.running() ? "still runs" : m_accessibility.ending()) + ")";
+            stop();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void SessionBus::stop()
+{
+    // The launcher ends the accessibility bus it started when it ends; the
+    // registry leaves with that bus.
+    m_accessibility.stop();
+    m_daemon.stop();
+    m_address.clear();
+    m_accessibilityAddress.clear();
+}
+
+} // namespace quarrow::test

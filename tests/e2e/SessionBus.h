@@ -1,0 +1,52 @@
+// What a desktop session gives each program in it, for a test of the real
+// program: a session bus of its own (dbus-daemon) and, registered on it, the
+// accessibility bus (at-spi2-core's bus launcher, which runs a second
+// dbus-daemon for the accessibility tree, where screen readers find the
+// program's windows and controls).
+//
+// Without a session bus, GTK and WebKit start one themselves through X11
+// autolaunch (dbus-launch, where dbus-x11 is installed), and that bus, the
+// accessibility bus and its registry outlive the program. With one, nothing
+// is autolaunched, and the harness ends the buses itself.
+//
+// The object owns the daemon and the bus launcher; stop() ends them, and
+// whatever they started goes with them. The buses run with the environment
+// of the caller at start() (the caller sets the run's marker there, so that
+// a test can tell whether anything of the buses outlived it).
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <string>
+
+namespace quarrow::test {
+
+class SessionBus {
+public:
+    SessionBus() = default;
+    ~SessionBus() { stop(); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    // Starts the session bus and the accessibility bus and waits until both
+    // answer; their logs go to <logFolder>/session-bus.log and
+    // <logFolder>/accessibility-bus.log. The accessibility bus writes the
+    // X display's AT_SPI_BUS property when DISPLAY is set. False with
+    // `error` set when either does not come up in time.
+    bool start(const std::string& logFolder, std::string& error);
+    // Ends the accessibility bus, then the session bus.
+    void stop();
+
+    // For DBUS_SESSION_BUS_ADDRESS.
+    const std::string& address() const { return m_address; }
+    // Where the accessibility bus listens (what AT-SPI clients connect to).
+    const std::string& accessibilityAddress() const { return m_accessibilityAddress; }
+
+private:
+    ChildProcess m_daemon;
+    ChildProcess m_accessibility;
+    std::string m_address;
+    std::string m_accessibilityAddress;
+};
+
+} // namespace quarrow::test
