@@ -2,13 +2,14 @@
 
 #include "ScopedEnvironment.h"
 
-#include <gio/gio.h>
-
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -40,38 +41,31 @@ std::string readLine(int fd, int timeoutMs)
     return {};
 }
 
-// Asks the session bus for the accessibility bus's address, without letting
-// the bus start a launcher of its own for the question (the harness starts
-// it); empty while nobody answers yet.
-std::string accessibilityBusAddress(const std::string& sessionAddress, std::string& error)
+// Whether the accessibility bus's launcher has registered on the session
+// bus. The question goes through dbus-send, in a process of its own, so that
+// the test program keeps no bus connection (and no thread of GLib's bus
+// worker) of its own.
+bool accessibilityBusRegistered(const std::string& logFolder, std::string& error)
 {
-    GError* failure = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        sessionAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &failure);
-    if (!bus) {
-        error = std::string("cannot connect to the session bus: ") + failure->message;
-        g_error_free(failure);
-        return {};
+    const std::string log = logFolder + "/session-bus-question.log";
+    ChildProcess question;
+    if (!question.start({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                         "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"},
+                        log, -1, error)) {
+        return false;
     }
-    std::string address;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                  5000, nullptr, &failure);
-    if (reply) {
-        const gchar* text = nullptr;
-        g_variant_get(reply, "(&s)", &text);
-        address = text ? text : "";
-        g_variant_unref(reply);
-    } else {
-        error = std::string("the accessibility bus does not answer: ") + failure->message;
-        g_error_free(failure);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (question.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-    return address;
+    question.stop();
+    std::ifstream in(log);
+    std::stringstream answer;
+    answer << in.rdbuf();
+    std::remove(log.c_str());
+    if (answer.str().find("boolean true") != std::string::npos) return true;
+    error = "dbus-send " + question.ending() + ": " + answer.str();
+    return false;
 }
 
 } // namespace
@@ -120,7 +114,12 @@ bool SessionBus::start(const std::string& logFolder, std::string& error)
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string why;
-    while ((m_accessibilityAddress = accessibilityBusAddress(m_address, why)).empty()) {
+    for (;;) {
+        {
+            ScopedEnvironment environment;
+            environment.set("DBUS_SESSION_BUS_ADDRESS", m_address);
+            if (accessibilityBusRegistered(logFolder, why)) break;
+        }
         if (!m_accessibility.running() || std::chrono::steady_clock::now() > deadline) {
             error = "the accessibility bus did not come up within 20 s (" + why + "; its launcher " +
                     (m_accessibility.running() ? "still runs" : m_accessibility.ending()) + ")";
@@ -139,7 +138,6 @@ void SessionBus::stop()
     m_accessibility.stop();
     m_daemon.stop();
     m_address.clear();
-    m_accessibilityAddress.clear();
 }
 
 } // namespace quarrow::test

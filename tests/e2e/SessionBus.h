@@ -28,8 +28,8 @@ public:
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
-    // Starts the session bus and the accessibility bus and waits until both
-    // answer; their logs go to <logFolder>/session-bus.log and
+    // Starts the session bus and the accessibility bus and waits until the
+    // accessibility bus is registered on the session bus; their logs go to <logFolder>/session-bus.log and
     // <logFolder>/accessibility-bus.log. The accessibility bus writes the
     // X display's AT_SPI_BUS property when DISPLAY is set. False with
     // `error` set when either does not come up in time.
@@ -39,14 +39,11 @@ public:
 
     // For DBUS_SESSION_BUS_ADDRESS.
     const std::string& address() const { return m_address; }
-    // Where the accessibility bus listens (what AT-SPI clients connect to).
-    const std::string& accessibilityAddress() const { return m_accessibilityAddress; }
 
 private:
     ChildProcess m_daemon;
     ChildProcess m_accessibility;
     std::string m_address;
-    std::string m_accessibilityAddress;
 };
 
 } // namespace quarrow::test
