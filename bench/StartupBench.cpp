@@ -69,7 +69,7 @@ void BM_StartupLauncher(benchmark::State& state)
     quarrow::MemoryBackend screen;
     quarrow::Host host(screen);
     quarrow::ScriptedWeb web;
-    quarrow::ScriptedPage& start = web.add(_T("http://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/"));
+    quarrow::ScriptedPage& start = web.add(QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/"));
     start.title = _T("Quarrow login");
     start.scripts = true;
     host.setBrowserEngineFactory(web.factory());

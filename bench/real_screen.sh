@@ -78,6 +78,7 @@ mkdir -p "$build"
 log="$build/real-screen.log"
 : >"$log"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARROW_PORTAL_SCHEME=http \
     -DQUARROW_WEB_HOST="$host" -DQUARROW_GAME_HOST="$host" -DQUARROW_CHAT_HOST="$host" >>"$log" 2>&1 ||
     fail "configuring $build failed (see $log)"
 targets=(quarrow-launcher quarrow_webext bare_webview bare_skin_window screen_probe tree_pages)

@@ -7,11 +7,12 @@
 #
 # quarrow_program_for_hosts(<target> FROM <program target>
 #                           WEB_HOST <host> GAME_HOST <host> CHAT_HOST <host>
-#                           [CHAT_WV <value>] [CHAT_K <value>]
+#                           [SCHEME https|http] [CHAT_WV <value>] [CHAT_K <value>]
 #                           [OUTPUT_DIRECTORY <dir>])
 #
-# generates an address table with those values (CHAT_WV and CHAT_K default
-# to the cache's) and builds <target> from the same sources as <program
+# generates an address table with those values (SCHEME, the portal's pages'
+# scheme, CHAT_WV and CHAT_K default to the cache's; a portal on loopback
+# serves plain http) and builds <target> from the same sources as <program
 # target>: every library of the program that depends on the address table
 # (quarrow_launcher itself and every library that links it, such as
 # quarrow_app) is compiled again into <target> against the new table; the
@@ -63,7 +64,7 @@ function(_quarrow_link_closure out)
 endfunction()
 
 function(quarrow_program_for_hosts target)
-    cmake_parse_arguments(P "" "FROM;WEB_HOST;GAME_HOST;CHAT_HOST;CHAT_WV;CHAT_K;OUTPUT_DIRECTORY" "" ${ARGN})
+    cmake_parse_arguments(P "" "FROM;WEB_HOST;GAME_HOST;CHAT_HOST;SCHEME;CHAT_WV;CHAT_K;OUTPUT_DIRECTORY" "" ${ARGN})
     foreach(required FROM WEB_HOST GAME_HOST CHAT_HOST)
         if(NOT P_${required})
             message(FATAL_ERROR "quarrow_program_for_hosts(${target}): ${required} is required")
@@ -74,6 +75,12 @@ function(quarrow_program_for_hosts target)
     endif()
     if(NOT TARGET quarrow_launcher)
         message(FATAL_ERROR "quarrow_program_for_hosts(${target}): there is no quarrow_launcher library")
+    endif()
+    if(NOT P_SCHEME)
+        set(P_SCHEME "${QUARROW_PORTAL_SCHEME}")
+    endif()
+    if(NOT P_SCHEME MATCHES "^https?$")
+        message(FATAL_ERROR "quarrow_program_for_hosts(${target}): SCHEME is \"${P_SCHEME}\": it must be https or http")
     endif()
     if(NOT P_CHAT_WV)
         set(P_CHAT_WV "${QUARROW_CHAT_WV}")
@@ -88,6 +95,7 @@ function(quarrow_program_for_hosts target)
     # The table, from the launcher's own template: these variables shadow
     # the cache's inside this function only.
     set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}-generated")
+    set(QUARROW_PORTAL_SCHEME "${P_SCHEME}")
     set(QUARROW_WEB_HOST "${P_WEB_HOST}")
     set(QUARROW_GAME_HOST "${P_GAME_HOST}")
     set(QUARROW_CHAT_HOST "${P_CHAT_HOST}")

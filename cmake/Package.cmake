@@ -12,7 +12,12 @@
 #   /usr/share/man/man1/quarrow-launcher.1.gz
 #   /usr/share/doc/quarrow-launcher/copyright, changelog.gz
 # with the binaries stripped. Its dependencies are the shared-library scan's
-# (dpkg-shlibdeps) plus xdg-utils, whose xdg-open the link buttons run; its
+# (dpkg-shlibdeps) plus xdg-utils, whose xdg-open the link buttons run,
+# ca-certificates, the trust anchors the TLS to the portal is checked
+# against (nothing else that the program links brings them), and a font
+# with Chinese glyphs for the program's own texts and the portal's pages
+# (no library brings one, and without it the close confirmation is boxes);
+# its
 # description names the portal's addresses this tree was configured with,
 # since they are built into the program.
 #
@@ -76,8 +81,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # in /usr/lib/quarrow, which is no library that ldconfig indexes. There is
 # no setting to stop that; the call is harmless, and lintian's warning about
 # it (maintscript-calls-ldconfig) is kept and explained in the README.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${QUARROW_GAME_HOST}/games/vadmo/")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, ca-certificates, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUARROW_PORTAL_SCHEME}://${QUARROW_GAME_HOST}/games/vadmo/")
 # Maintainer scripts, md5sums and the control file with the modes Debian's
 # tools expect (0755 for scripts, 0644 for the rest).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -91,7 +96,7 @@ beside the program. Its buttons open the portal's pages in the player's
 own browser.
 
 This build's portal: the start page
-http://${QUARROW_WEB_HOST}/games/vadmo/dlq/, the game pages on
+${QUARROW_PORTAL_SCHEME}://${QUARROW_WEB_HOST}/games/vadmo/dlq/, the game pages on
 ${QUARROW_GAME_HOST}, the community group on ${QUARROW_CHAT_HOST}.")
 
 include(CPack)

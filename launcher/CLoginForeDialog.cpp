@@ -199,11 +199,13 @@ void CLoginForeDialog::OnBeforeScriptExecute(LPDISPATCH)
 void CLoginForeDialog::InitAddressTable()
 {
     m_strPlatformId = _T("ZUVO_");
-    m_strStartUrl = _T("http://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/");
+    // The portal's own pages go over TLS unless the deployment's portal has
+    // none; the chat service always has it.
+    m_strStartUrl = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/");
     m_strLoginMatch = _T("vadmo/login");
-    m_strHomeUrl = _T("http://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/");
-    m_strGuideUrl = _T("http://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/raid/");
-    m_strServiceUrl = _T("http://") QUARROW_WEB_HOST_TEXT _T("/kf/");
+    m_strHomeUrl = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/");
+    m_strGuideUrl = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/raid/");
+    m_strServiceUrl = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/kf/");
     m_strForumUrl = _T("https://") QUARROW_CHAT_HOST_TEXT _T("/?_wv=") QUARROW_CHAT_WV_TEXT _T("&k=") QUARROW_CHAT_K_TEXT;
 }
 

@@ -37,8 +37,8 @@ using quarrow::DialogManager;
 using quarrow::MemoryBackend;
 using quarrow::ScriptedPage;
 
-const std::u16string kStartUrl = _T("http://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/");
-const std::u16string kLoginUrl = _T("http://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/login");
+const std::u16string kStartUrl = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/");
+const std::u16string kLoginUrl = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/login");
 
 RECT WindowRect(HWND hwnd)
 {
@@ -229,10 +229,10 @@ TEST_F(Launcher, EachLinkButtonOpensItsAddressMaximisedEveryTime)
         std::u16string address;
     };
     const std::vector<Link> links = {
-        {IDC_BTN_HOME, _T("http://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/")},
-        {IDC_BTN_GUIDE, _T("http://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/raid/")},
+        {IDC_BTN_HOME, QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/")},
+        {IDC_BTN_GUIDE, QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_GAME_HOST_TEXT _T("/games/vadmo/raid/")},
         {IDC_BTN_FORUM, _T("https://") QUARROW_CHAT_HOST_TEXT _T("/?_wv=") QUARROW_CHAT_WV_TEXT _T("&k=") QUARROW_CHAT_K_TEXT},
-        {IDC_BTN_SERVICE, _T("http://") QUARROW_WEB_HOST_TEXT _T("/kf/")},
+        {IDC_BTN_SERVICE, QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/kf/")},
     };
     RunProgram([this, &links] {
         for (int round = 0; round < 2; ++round) {

@@ -21,6 +21,14 @@ public:
     // Serves `root` on 127.0.0.1:`port`; false with `error` set when the
     // server does not start (for instance when the port is taken).
     bool start(const std::string& root, int port, std::string& error);
+    // For the next start: serve over TLS with this certificate chain and
+    // key (PEM files). A failed handshake shows in the log as a line
+    // "TLS handshake failed: <reason>".
+    void setTls(const std::string& certificate, const std::string& key)
+    {
+        m_certificate = certificate;
+        m_key = key;
+    }
     void stop() { m_process.stop(); }
 
     // The paths (with their queries) of every request so far, in order.
@@ -33,6 +41,8 @@ public:
 private:
     std::string m_folder;
     std::string m_log;
+    std::string m_certificate;
+    std::string m_key;
     ChildProcess m_process;
 };
 

@@ -198,7 +198,9 @@ bool RealLauncher::startLauncherOnly(const Start& how)
         m_launcher.setDirectory(how.directory);
         m_launcher.setStandardInputClosed(how.closedInput);
         const std::string program = how.program.empty() ? std::string(QUARROW_E2E_LAUNCHER) : how.program;
-        if (!m_launcher.start({program}, folder + "/launcher.log", -1, error)) {
+        std::vector<std::string> command = how.wrapper;
+        command.push_back(program);
+        if (!m_launcher.start(command, folder + "/launcher.log", -1, error)) {
             ADD_FAILURE() << error;
             return false;
         }

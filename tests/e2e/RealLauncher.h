@@ -67,6 +67,11 @@ protected:
         std::string directory;
         bool closedInput = false;
         std::vector<std::pair<std::string, std::string>> variables; // set in its environment
+        // A command that the program is run through (the program's path is
+        // appended as its last argument); it must end by running the
+        // program in its own place (exec), so that the process is the
+        // program's.
+        std::vector<std::string> wrapper;
     };
     // Starts the launcher and waits until both of its windows are on the
     // screen with the start page loaded (its script has reported) and drawn;

@@ -51,8 +51,8 @@ using quarrow::record::Hex;
 
 namespace fs = std::filesystem;
 
-const std::u16string kStartPage = _T("http://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/");
-const std::u16string kLoginAddress = _T("http://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/login?userid=u1&time=1&sign=ab");
+const std::u16string kStartPage = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/dlq/");
+const std::u16string kLoginAddress = QUARROW_PORTAL_SCHEME_TEXT _T("://") QUARROW_WEB_HOST_TEXT _T("/games/vadmo/login?userid=u1&time=1&sign=ab");
 
 // ---------------------------------------------------------------------------
 // What the child looks at.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "afx/CException.h"
+#include "launcher/AddressTable.h"
 #include "launcher/CLoginForeDialog.h"
 #include "win32/WinNls.h"
 #include "support/WideString.h"
@@ -17,8 +18,13 @@ using quarrow::test::WideString;
 class Overlay : public CLoginForeDialog {
 public:
     Overlay() : CLoginForeDialog(nullptr) { InitAddressTable(); }
+    using CLoginForeDialog::m_strForumUrl;
+    using CLoginForeDialog::m_strGuideUrl;
+    using CLoginForeDialog::m_strHomeUrl;
     using CLoginForeDialog::m_strLoginMatch;
     using CLoginForeDialog::m_strPlatformId;
+    using CLoginForeDialog::m_strServiceUrl;
+    using CLoginForeDialog::m_strStartUrl;
 };
 
 WideString Text(const CString& s) { return WideString(s.GetString(), static_cast<size_t>(s.GetLength())); }
@@ -99,6 +105,15 @@ TEST(ParseLoginUrl, AddressTableAndPlatformId)
     Overlay overlay;
     EXPECT_EQ(_T("vadmo/login"), Text(overlay.m_strLoginMatch));
     EXPECT_EQ(_T("ZUVO_"), Text(overlay.m_strPlatformId));
+    // Every page of the portal's own follows the deployment's one scheme
+    // (https unless its portal has no TLS); the chat service has TLS.
+    const WideString scheme = WideString(QUARROW_PORTAL_SCHEME_TEXT) + _T("://");
+    EXPECT_TRUE(scheme == _T("https://") || scheme == _T("http://"));
+    for (const CString* page : {&overlay.m_strStartUrl, &overlay.m_strHomeUrl, &overlay.m_strGuideUrl,
+                                &overlay.m_strServiceUrl}) {
+        EXPECT_EQ(scheme, Text(*page).substr(0, scheme.size())) << Text(*page).size();
+    }
+    EXPECT_EQ(_T("https://"), Text(overlay.m_strForumUrl).substr(0, 8));
 }
 
 TEST(ParseLoginUrl, HugeQueriesParseInOnePass)

@@ -663,10 +663,10 @@ def case_links(args, failures):
             return
         back, _ = pair
         links = [
-            (BUTTONS[0][1], "http://%s/games/vadmo/" % args.game_host),
-            (BUTTONS[1][1], "http://%s/games/vadmo/raid/" % args.game_host),
+            (BUTTONS[0][1], "%s://%s/games/vadmo/" % (args.scheme, args.game_host)),
+            (BUTTONS[1][1], "%s://%s/games/vadmo/raid/" % (args.scheme, args.game_host)),
             (BUTTONS[2][1], "https://%s/?_wv=%s&k=%s" % (args.chat_host, args.chat_wv, args.chat_k)),
-            (BUTTONS[3][1], "http://%s/kf/" % args.web_host),
+            (BUTTONS[3][1], "%s://%s/kf/" % (args.scheme, args.web_host)),
         ]
 
         def recorded():
@@ -750,6 +750,7 @@ def main():
     parser.add_argument("--window-list", required=True)
     parser.add_argument("--source", required=True, help="the source tree (for res/launcher.rc and the images)")
     parser.add_argument("--out", required=True)
+    parser.add_argument("--scheme", default="https", choices=["https", "http"])
     parser.add_argument("--web-host", default="www.quarrow.example")
     parser.add_argument("--game-host", default="game.quarrow.example")
     parser.add_argument("--chat-host", default="chat.quarrow.example")
