@@ -7,6 +7,7 @@
 #pragma once
 
 #include "host/HostFixture.h"
+#include "support/LayeredContent.h"
 
 #include "host/Host.h"
 #include "host/gtk/GtkBackend.h"
@@ -21,17 +22,26 @@
 
 namespace quarrow::test {
 
+// Runs the window system's message loop (dispatching everything, then
+// waiting in the GLib loop) until `done` holds or `timeoutMs` passes;
+// whether it holds. A short tick wakes the loop so that conditions on the X
+// server's side (what another client did) are looked at again.
+bool runGtkUntil(Host& host, GtkBackend& backend, const std::function<bool()>& done, int timeoutMs = 5000);
+
+// What the root window shows where no window covers it: the memory
+// screen's desktop colour.
+constexpr COLORREF kDesktop = RGB(58, 110, 165);
+
+// The X key that types a virtual key on the server's keyboard (for the keys
+// the tests type).
+unsigned long keysymOf(UINT virtualKey);
+
 class GtkTest : public ::testing::Test {
 protected:
-    static constexpr COLORREF kDesktop = RGB(58, 110, 165);
-
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the window system's message loop (dispatching everything, then
-    // waiting in the GLib loop) until `done` holds or `timeoutMs` passes;
-    // whether it holds. A short tick wakes the loop so that conditions on
-    // the X server's side (what another client did) are looked at again.
+    // runGtkUntil on the test's window system.
     bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000);
     // Runs until the screen shows `colour` at (x, y); what it shows then.
     COLORREF waitForPixel(int x, int y, COLORREF colour, int timeoutMs = 5000);
@@ -39,10 +49,6 @@ protected:
     bool waitPresented(HWND topLevel);
 
     HWND popup(RECT r, DWORD exStyle = 0, HWND owner = nullptr, DWORD style = WS_VISIBLE, LPCWSTR title = _T(""));
-    // Gives a layered window per-pixel content from a function of (x, y)
-    // to premultiplied 0xAARRGGBB, through a bottom-up DIB section as the
-    // program makes it.
-    void showLayered(HWND hwnd, int width, int height, const std::function<DWORD(int, int)>& pixel);
     // Paints a window's surface through a window DC (after the window's
     // pending paints).
     void fill(HWND hwnd, RECT r, COLORREF colour);

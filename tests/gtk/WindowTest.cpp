@@ -1,7 +1,8 @@
-// What the GTK backend shows on a real X server: windows at their exact
-// rectangles with their exact pixels, holes where layered windows are
-// transparent, geometry and visibility following the window system,
-// taskbar entries.
+// What the GTK backend shows on a real X server, beyond what the behaviour
+// suite (tests/backends) checks on every backend: X windows at their exact
+// rectangles, drawing after a window is up, the first frame, translucency
+// under a compositing manager, geometry and visibility following the window
+// system, taskbar entries.
 #include "GtkFixture.h"
 
 #include "CompositingManager.h"
@@ -18,30 +19,14 @@ namespace {
 
 using GtkWindowTest = GtkTest;
 
-TEST_F(GtkWindowTest, PerPixelWindowShowsItsPixelsAtItsRectangle)
+TEST_F(GtkWindowTest, PerPixelWindowIsAnXWindowOfItsExactRectangle)
 {
+    // What it shows there, holes included, the behaviour suite checks.
     const RECT r{100, 120, 164, 152};
     const HWND w = popup(r, WS_EX_LAYERED);
-    // Four bands of 16 columns: opaque red, opaque (0x10, 0x20, 0x30),
-    // fully transparent, half transparent dark red (premultiplied).
     const DWORD bands[4] = {0xFFFF0000, 0xFF102030, 0x00000000, 0x80400000};
     showLayered(w, 64, 32, [&](int x, int) { return bands[x / 16]; });
-
-    EXPECT_EQ(waitForPixel(100, 120, RGB(255, 0, 0)), RGB(255, 0, 0));
-    EXPECT_EQ(probe->pixel(115, 151), RGB(255, 0, 0));
-    EXPECT_EQ(probe->pixel(116, 130), RGB(0x10, 0x20, 0x30));
-    EXPECT_EQ(probe->pixel(131, 151), RGB(0x10, 0x20, 0x30));
-    // Transparent pixels are not part of the window: the desktop shows.
-    EXPECT_EQ(probe->pixel(132, 130), kDesktop);
-    EXPECT_EQ(probe->pixel(147, 140), kDesktop);
-    // With no compositing manager a partly transparent pixel shows the
-    // window's own (premultiplied) colour.
-    EXPECT_EQ(probe->pixel(150, 130), RGB(0x40, 0, 0));
-    // Nothing outside the rectangle.
-    EXPECT_EQ(probe->pixel(99, 120), kDesktop);
-    EXPECT_EQ(probe->pixel(100, 119), kDesktop);
-    EXPECT_EQ(probe->pixel(100, 152), kDesktop);
-    EXPECT_EQ(probe->pixel(164, 151), kDesktop);
+    ASSERT_TRUE(waitPresented(w));
 
     const std::optional<RECT> g = probe->geometry(xid(w));
     ASSERT_TRUE(g);
@@ -49,24 +34,6 @@ TEST_F(GtkWindowTest, PerPixelWindowShowsItsPixelsAtItsRectangle)
     EXPECT_EQ(g->top, 120);
     EXPECT_EQ(g->right, 164);
     EXPECT_EQ(g->bottom, 152);
-}
-
-TEST_F(GtkWindowTest, ColourKeyedWindowShowsItsKeyPixelsAsHoles)
-{
-    const COLORREF key = RGB(255, 0, 255);
-    const HWND w = popup({300, 200, 360, 240}, WS_EX_LAYERED);
-    ASSERT_TRUE(SetLayeredWindowAttributes(w, key, 0, LWA_COLORKEY));
-    // Drawn through a window DC outside WM_PAINT: the screen still follows.
-    fill(w, {0, 0, 60, 40}, key);
-    fill(w, {0, 0, 20, 40}, RGB(0, 0, 200));
-    fill(w, {40, 0, 60, 40}, RGB(254, 0, 255)); // one step from the key: shown
-
-    EXPECT_EQ(waitForPixel(300, 200, RGB(0, 0, 200)), RGB(0, 0, 200));
-    EXPECT_EQ(probe->pixel(319, 239), RGB(0, 0, 200));
-    EXPECT_EQ(probe->pixel(320, 200), kDesktop);
-    EXPECT_EQ(probe->pixel(339, 239), kDesktop);
-    EXPECT_EQ(probe->pixel(340, 220), RGB(254, 0, 255));
-    EXPECT_EQ(probe->pixel(359, 239), RGB(254, 0, 255));
 }
 
 TEST_F(GtkWindowTest, DrawingAfterTheWindowIsOnTheScreenShowsToo)
@@ -305,25 +272,6 @@ TEST_F(GtkWindowTest, GeometryAndVisibilityFollowTheWindowSystem)
 
     DestroyWindow(w);
     EXPECT_TRUE(runUntil([&] { return probe->mapState(x) == -1; }));
-}
-
-TEST_F(GtkWindowTest, StackingFollowsTheWindowSystemsZOrder)
-{
-    const HWND first = popup({100, 100, 200, 200});
-    const HWND second = popup({150, 150, 250, 250});
-    fill(first, {0, 0, 100, 100}, RGB(200, 0, 0));
-    fill(second, {0, 0, 100, 100}, RGB(0, 200, 0));
-    // The later window is on top where they overlap.
-    EXPECT_EQ(waitForPixel(175, 175, RGB(0, 200, 0)), RGB(0, 200, 0));
-    SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    EXPECT_EQ(waitForPixel(175, 175, RGB(200, 0, 0)), RGB(200, 0, 0));
-    // An owned window stays above its owner when the owner comes up.
-    const HWND owned = popup({160, 160, 190, 190}, 0, second);
-    fill(owned, {0, 0, 30, 30}, RGB(0, 0, 200));
-    EXPECT_EQ(waitForPixel(175, 175, RGB(0, 0, 200)), RGB(0, 0, 200));
-    SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    EXPECT_EQ(waitForPixel(195, 195, RGB(0, 200, 0)), RGB(0, 200, 0));
-    EXPECT_EQ(probe->pixel(175, 175), RGB(0, 0, 200));
 }
 
 TEST_F(GtkWindowTest, UnownedWindowsHaveATaskbarEntryWithTitleAndIconOwnedOnesDoNot)

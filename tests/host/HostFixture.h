@@ -67,17 +67,24 @@ inline LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LP
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// Registers the recording class ("Recording") with the active window
+// system; its atom.
+inline ATOM registerRecordingClass()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = recordingProc;
+    wc.lpszClassName = _T("Recording");
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    return RegisterClassExW(&wc);
+}
+
 class HostTest : public ::testing::Test {
 protected:
     HostTest() : host(screen)
     {
         g_recorder = &recorder;
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = recordingProc;
-        wc.lpszClassName = _T("Recording");
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        RegisterClassExW(&wc);
+        registerRecordingClass();
     }
     ~HostTest() override { g_recorder = nullptr; }
 

@@ -1,6 +1,7 @@
 // What the memory screen shows: composition of layered and plain windows
 // over the desktop, exact to the pixel, and screenshots.
 #include "HostFixture.h"
+#include "support/LayeredContent.h"
 
 #include <png.h>
 
@@ -10,33 +11,6 @@ namespace quarrow::test {
 namespace {
 
 using ScreenTest = HostTest;
-
-// Gives a layered window per-pixel content from a callback of (x, y) to
-// premultiplied 0xAARRGGBB.
-void showLayered(HWND hwnd, int w, int h, const std::function<DWORD(int, int)>& pixel, BYTE constant = 255)
-{
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0}; // bottom-up, as the launcher makes it
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<DWORD*>(bits);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) px[(h - 1 - y) * w + x] = pixel(x, y);
-    }
-    HGDIOBJ old = SelectObject(mem, dib);
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    POINT dest{r.left, r.top}, src{0, 0};
-    SIZE size{w, h};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, constant, AC_SRC_ALPHA};
-    HDC screenDc = GetDC(hwnd);
-    EXPECT_TRUE(UpdateLayeredWindow(hwnd, screenDc, &dest, &size, mem, &src, 0, &blend, ULW_ALPHA));
-    ReleaseDC(hwnd, screenDc);
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-}
 
 TEST_F(ScreenTest, PerPixelAlphaComposesExactlyOverTheDesktop)
 {

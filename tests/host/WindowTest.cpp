@@ -1,5 +1,7 @@
-// Windows, messages, geometry, Z order, focus, capture, minimising and
-// painting on the memory screen.
+// Windows, messages, geometry, focus, capture and painting on the memory
+// screen. What every backend must show the same (input routing and
+// pass-through, stacking, minimising, moves) is in the behaviour suite
+// (tests/backends), which runs on this screen too.
 #include "HostFixture.h"
 
 #include "host/Raster.h"
@@ -139,59 +141,6 @@ TEST_F(WindowTest, MirroredWindowsMapClientPointsFromTheRight)
     EXPECT_EQ(back.x, 0);
 }
 
-TEST_F(WindowTest, OwnedPopupsStayAboveTheirOwnerAndDieWithIt)
-{
-    const HWND owner = popup({0, 0, 100, 100});
-    const HWND owned = popup({10, 10, 50, 50}, WS_VISIBLE, owner);
-    const HWND other = popup({20, 20, 80, 80});
-    EXPECT_EQ(GetParent(owned), owner);
-    EXPECT_EQ(GetWindow(owned, GW_OWNER), owner);
-
-    // Raising the owner raises what it owns with it, and keeps it above.
-    SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    EXPECT_EQ(GetTopWindow(nullptr), owned);
-    EXPECT_EQ(GetWindow(owned, GW_HWNDNEXT), owner);
-    EXPECT_EQ(GetWindow(owner, GW_HWNDNEXT), other);
-    // Putting the owner at the top never puts it above its popup.
-    SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_EQ(GetTopWindow(nullptr), owned);
-    // Even raising another window between them cannot split the pair.
-    SetWindowPos(other, owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_EQ(GetWindow(owned, GW_HWNDNEXT), owner);
-
-    ASSERT_TRUE(DestroyWindow(owner));
-    EXPECT_FALSE(IsWindow(owned));
-    EXPECT_TRUE(IsWindow(other));
-}
-
-TEST_F(WindowTest, MinimiseHidesOwnedPopupsAndRestoreBringsEverythingBack)
-{
-    const HWND owner = popup({100, 100, 400, 300});
-    const HWND owned = popup({110, 110, 200, 200}, WS_VISIBLE, owner);
-    recorder.log.clear();
-    ASSERT_TRUE(CloseWindow(owner));
-    EXPECT_TRUE(IsIconic(owner));
-    EXPECT_FALSE(IsWindowVisible(owned));
-    const long minimised = recorder.indexOf(owner, WM_SIZE);
-    ASSERT_GE(minimised, 0);
-    EXPECT_EQ(recorder.log[minimised].wParam, WPARAM(SIZE_MINIMIZED));
-    EXPECT_EQ(recorder.count(owner, WM_MOVE), 1);
-
-    recorder.log.clear();
-    ShowWindow(owner, SW_RESTORE);
-    EXPECT_FALSE(IsIconic(owner));
-    EXPECT_TRUE(IsWindowVisible(owned));
-    const long restored = recorder.indexOf(owner, WM_SIZE);
-    ASSERT_GE(restored, 0);
-    EXPECT_EQ(recorder.log[restored].wParam, WPARAM(SIZE_RESTORED));
-    EXPECT_EQ(recorder.log[restored].lParam, MAKELPARAM(300, 200));
-    const RECT r = windowRect(owner);
-    EXPECT_EQ(r.left, 100);
-    EXPECT_EQ(r.top, 100);
-    EXPECT_EQ(r.right, 400);
-    EXPECT_EQ(r.bottom, 300);
-}
-
 TEST_F(WindowTest, SendIsSynchronousAndPostWaitsForTheLoop)
 {
     const HWND w = popup({0, 0, 10, 10});
@@ -261,82 +210,6 @@ TEST_F(WindowTest, FocusAndCaptureChangesNotifyBothSides)
     ReleaseCapture();
     EXPECT_EQ(recorder.count(b, WM_CAPTURECHANGED), 1);
     EXPECT_EQ(GetCapture(), nullptr);
-}
-
-TEST_F(WindowTest, PointerInputReachesTheWindowUnderIt)
-{
-    const HWND below = popup({0, 0, 300, 300});
-    const HWND above = popup({100, 100, 200, 200});
-    const HWND kid = child(above, {10, 10, 30, 30}, 3);
-    recorder.log.clear();
-    screen.click(115, 115);
-    screen.click(150, 150);
-    screen.click(50, 50);
-    host.pump();
-    EXPECT_EQ(recorder.count(kid, WM_LBUTTONDOWN), 1);
-    EXPECT_EQ(recorder.count(above, WM_LBUTTONDOWN), 1);
-    EXPECT_EQ(recorder.count(below, WM_LBUTTONDOWN), 1);
-    const long down = recorder.indexOf(kid, WM_LBUTTONDOWN);
-    EXPECT_EQ(recorder.log[down].lParam, MAKELPARAM(5, 5));
-    EXPECT_EQ(recorder.log[down].wParam, WPARAM(MK_LBUTTON));
-    // Clicking a window activates it.
-    EXPECT_EQ(GetActiveWindow(), below);
-}
-
-TEST_F(WindowTest, TransparentLayeredPixelsLetThePointerThrough)
-{
-    const HWND below = popup({0, 0, 400, 400});
-    // Topmost, so that clicking the window beneath (which activates and
-    // raises it) keeps the layered windows above it.
-    const HWND layered = popup({0, 0, 200, 100}, WS_VISIBLE, nullptr, WS_EX_LAYERED | WS_EX_TOPMOST);
-    // Per-pixel content: the left half fully transparent, the right half opaque.
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<DWORD*>(bits);
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 200; ++x) px[y * 200 + x] = x < 100 ? 0 : 0xFF204060;
-    }
-    HGDIOBJ old = SelectObject(mem, dib);
-    POINT origin{0, 0};
-    SIZE size{200, 100};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, &origin, &size, mem, &origin, 0, &blend, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-
-    // A colour-keyed window over another part: key pixels let input through.
-    const HWND keyed = popup({0, 200, 200, 300}, WS_VISIBLE, nullptr, WS_EX_LAYERED | WS_EX_TOPMOST);
-    ASSERT_TRUE(SetLayeredWindowAttributes(keyed, RGB(0, 0, 0), 0, LWA_COLORKEY));
-    recorder.handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
-        if (hwnd != keyed || message != WM_ERASEBKGND) return false;
-        // Black on the left, dark grey (not the key) on the right.
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        RECT left{0, 0, 100, 100}, right{100, 0, 200, 100};
-        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0)), grey = CreateSolidBrush(RGB(1, 1, 1));
-        FillRect(dc, &left, black);
-        FillRect(dc, &right, grey);
-        DeleteObject(black);
-        DeleteObject(grey);
-        result = 1;
-        return true;
-    };
-    host.pump();
-
-    struct Case {
-        POINT at;
-        HWND expected;
-    } cases[] = {{{50, 50}, below}, {{150, 50}, layered}, {{50, 250}, below}, {{150, 250}, keyed}};
-    for (const Case& c : cases) {
-        recorder.log.clear();
-        screen.click(c.at.x, c.at.y);
-        host.pump();
-        EXPECT_EQ(recorder.count(c.expected, WM_LBUTTONDOWN), 1) << c.at.x << "," << c.at.y;
-        EXPECT_EQ(WindowFromPoint(c.at), c.expected);
-    }
 }
 
 TEST_F(WindowTest, LayeredContentTakesTheSourcePixelsTheWayTheCallAsks)
@@ -414,46 +287,6 @@ TEST_F(WindowTest, LayeredContentTakesTheSourcePixelsTheWayTheCallAsks)
         }
         DestroyWindow(layered);
     }
-}
-
-TEST_F(WindowTest, CaptionDragMovesTheWindowWithThePointer)
-{
-    const HWND w = popup({100, 100, 300, 200});
-    // The window's whole client area acts as a caption.
-    recorder.handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
-        if (hwnd != w || message != WM_NCHITTEST) return false;
-        result = HTCAPTION;
-        return true;
-    };
-    recorder.log.clear();
-    screen.drag({150, 150}, {190, 120}, 4);
-    host.pump();
-    RECT r = windowRect(w);
-    EXPECT_EQ(r.left, 140);
-    EXPECT_EQ(r.top, 70);
-    EXPECT_EQ(recorder.count(w, WM_ENTERSIZEMOVE), 1);
-    EXPECT_EQ(recorder.count(w, WM_EXITSIZEMOVE), 1);
-    EXPECT_GE(recorder.count(w, WM_MOVE), 4);
-    EXPECT_EQ(GetCapture(), nullptr);
-}
-
-TEST_F(WindowTest, SysCommandMoveFromAButtonPressRunsTheSameLoop)
-{
-    const HWND w = popup({100, 100, 300, 200});
-    recorder.handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
-        if (hwnd != w || message != WM_LBUTTONDOWN) return false;
-        SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
-        result = 0;
-        return true;
-    };
-    screen.drag({110, 110}, {60, 160}, 2);
-    host.pump();
-    const RECT r = windowRect(w);
-    EXPECT_EQ(r.left, 50);
-    EXPECT_EQ(r.top, 150);
-    // Without a held button the command has nothing to follow.
-    SendMessageW(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
-    EXPECT_EQ(windowRect(w).left, 50);
 }
 
 TEST_F(WindowTest, PaintingWaitsForAnEmptyQueueAndErasesFirst)

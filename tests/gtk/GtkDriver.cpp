@@ -1,0 +1,122 @@
+// The behaviour suite (tests/backends) on the GTK backend over the test
+// program's X server: real input through XTest, the screen read back from
+// the root window, and a foreign window that is a plain X window of the
+// test's own connection, beneath no rule of the window system.
+#include "backends/BackendSuite.h"
+
+#include "GtkFixture.h"
+
+#include <gdk/gdk.h>
+
+#include <X11/keysym.h>
+
+namespace quarrow::test {
+
+unsigned long keysymOf(UINT virtualKey)
+{
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return XK_a + (virtualKey - 'A');
+    if (virtualKey >= '0' && virtualKey <= '9') return XK_0 + (virtualKey - '0');
+    switch (virtualKey) {
+    case VK_RETURN:
+        return XK_Return;
+    case VK_ESCAPE:
+        return XK_Escape;
+    case VK_TAB:
+        return XK_Tab;
+    case VK_SPACE:
+        return XK_space;
+    case 0xBA: // the semicolon key (VK_OEM_1)
+        return XK_semicolon;
+    case VK_F5:
+        return XK_F5;
+    case VK_LEFT:
+        return XK_Left;
+    case VK_DELETE:
+        return XK_Delete;
+    default:
+        ADD_FAILURE() << "no key for virtual key " << virtualKey;
+        return 0;
+    }
+}
+
+namespace {
+
+class GtkDriver : public BackendDriver {
+public:
+    ~GtkDriver() override
+    {
+        m_host.reset();
+        m_backend.reset();
+    }
+
+    bool open(std::string& error) override
+    {
+        if (!XServer::instance().running()) {
+            error = XServer::instance().error();
+            return false;
+        }
+        m_backend = GtkBackend::open("", error);
+        if (!m_backend) return false;
+        m_host = std::make_unique<Host>(*m_backend);
+        m_probe = std::make_unique<ScreenProbe>();
+        if (!m_probe->connected()) {
+            error = "the tests' own connection to " + XServer::instance().display() + " failed";
+            return false;
+        }
+        m_probe->setDesktopColour(kDesktop);
+        return true;
+    }
+    Host& host() override { return *m_host; }
+    Backend& backend() override { return *m_backend; }
+
+    bool runUntil(const std::function<bool()>& done, int timeoutMs) override
+    {
+        return runGtkUntil(*m_host, *m_backend, done, timeoutMs);
+    }
+    void settle() override
+    {
+        m_probe->sync();
+        gdk_display_sync(m_backend->display());
+        m_host->pump();
+    }
+
+    COLORREF pixel(int x, int y) override { return m_probe->pixel(x, y); }
+    COLORREF desktopColour() const override { return kDesktop; }
+
+    void moveTo(int x, int y) override { m_probe->moveTo(x, y); }
+    void button(int which, bool down) override
+    {
+        static const int xButtons[3] = {1, 3, 2}; // left, right, middle
+        m_probe->button(xButtons[which], down);
+    }
+    void type(const KeyStroke& key) override
+    {
+        if (key.shift) m_probe->key(XK_Shift_L, true);
+        m_probe->tap(keysymOf(key.virtualKey));
+        if (key.shift) m_probe->key(XK_Shift_L, false);
+    }
+    bool hasKeyboard(HWND topLevel) override { return m_probe->inputFocus() == m_backend->xid(topLevel); }
+
+    Foreign createForeign(RECT r, COLORREF colour) override { return m_probe->createForeign(r, colour); }
+    std::optional<POINT> takeForeignPress(Foreign window) override
+    {
+        m_probe->sync();
+        const std::optional<ForeignPress> press = m_probe->takePress(window);
+        if (!press) return std::nullopt;
+        return POINT{press->x, press->y};
+    }
+    HWND handleOf(Foreign) override { return nullptr; }
+
+private:
+    std::unique_ptr<GtkBackend> m_backend;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<ScreenProbe> m_probe;
+};
+
+std::unique_ptr<BackendDriver> makeGtkDriver() { return std::make_unique<GtkDriver>(); }
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Gtk, BackendBehaviour, ::testing::Values(BackendUnderTest{"gtk", &makeGtkDriver}));
+
+} // namespace quarrow::test
