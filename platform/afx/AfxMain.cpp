@@ -3,10 +3,21 @@
 // the one application object. On Windows the entry point is wWinMain (the
 // program links with -municode); the framework reads the instance and the
 // module path from the system itself, so the arguments are not passed on.
+//
+// On Windows the first thing it does is to restrict where libraries are
+// loaded from to the system folder, before the framework starts COM, the
+// common controls, GDI+ or the WebBrowser control, each of which loads
+// libraries by name (win32/windows/SystemLibrary.h).
 #include "afx/CWinApp.h"
 
 #if defined(_WIN32)
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return AfxWinMain(); }
+#include "win32/windows/SystemLibrary.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+{
+    quarrow::RestrictDllSearchToSystem();
+    return AfxWinMain();
+}
 #else
 int main() { return AfxWinMain(); }
 #endif

@@ -1,5 +1,5 @@
 // The drawing half of ATL::CImage, on the drawing layer's device contexts,
-// DIB sections, StretchBlt and AlphaBlend.
+// DIB sections, StretchBlt and the alpha blend (GdiAlphaBlend).
 #include "afx/CImage.h"
 
 #include "win32/WinGdi.h"
@@ -79,7 +79,9 @@ BOOL CImage::Draw(HDC dest, int xDest, int yDest, int destWidth, int destHeight,
     BOOL ok;
     if (m_hasAlpha) {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 0xFF, AC_SRC_ALPHA};
-        ok = AlphaBlend(dest, xDest, yDest, destWidth, destHeight, source, xSrc, ySrc, srcWidth, srcHeight, blend);
+        // gdi32's own entry: msimg32's AlphaBlend only forwards to it, and
+        // msimg32 is not a library Windows always takes from its own folder.
+        ok = GdiAlphaBlend(dest, xDest, yDest, destWidth, destHeight, source, xSrc, ySrc, srcWidth, srcHeight, blend);
     } else {
         ok = StretchBlt(dest, xDest, yDest, destWidth, destHeight, source, xSrc, ySrc, srcWidth, srcHeight, SRCCOPY);
     }

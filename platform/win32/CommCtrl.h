@@ -7,6 +7,11 @@
 
 #if defined(_WIN32)
 // The Windows build takes these declarations from the SDK: <windows.h>, <commctrl.h>.
+// The common controls library is not one of Windows' KnownDLLs, so the
+// program does not import it: the build declares its functions as plain
+// functions (_COMCTL32_, set for every user of the layer), and the layer
+// defines them over the library loaded from the system folder
+// (win32/windows/SystemImports.cpp).
 #include "win32/TChar.h"
 #include <commctrl.h>
 #else
