@@ -11,7 +11,7 @@ real X input through xdotool.
 
     launcher_test.py <case> --launcher <exe> --window-list <exe> --source <dir> --out <dir> [options]
 
-Cases: appearance, composition, drag, close, links, handoff. A case that
+Cases: appearance, composition, drag, close, links, handoff, planted. A case that
 cannot be checked on this display says why and exits with 77 (skipped). The exit status is 0 when
 every check of the case held; each failed check is one line on the
 standard error. Python's standard library only.
@@ -739,8 +739,134 @@ def case_handoff(args, failures):
         launcher.stop()
 
 
+# System libraries that a program, or what it calls, may load by name and
+# that are not KnownDLLs (Windows would look for them in the program's
+# folder first, unless told otherwise).
+PLANTED = ["apphelp", "bcrypt", "comctl32", "crypt32", "cryptbase", "dbghelp", "dwmapi", "gdiplus", "ieframe",
+           "iertutil", "jscript", "mpr", "mshtml", "msimg32", "netapi32", "oleacc", "profapi", "propsys", "riched20",
+           "secur32", "shcore", "shdocvw", "sspicli", "textshaping", "urlmon", "userenv", "uxtheme", "version",
+           "windowscodecs", "winhttp", "wininet", "winmm"]
+
+
+def imports(objdump, exe):
+    """The library names of an executable's import table, lower case."""
+    text = subprocess.run([objdump, "-p", exe], check=True, stdout=subprocess.PIPE).stdout.decode("ascii", "replace")
+    return sorted(m.group(1).lower() for m in re.finditer(r"DLL Name: (\S+)", text))
+
+
+def plant(folder, exe, library, names):
+    """A folder with a copy of the program and the marker library under each of the names."""
+    os.makedirs(folder)
+    copy = os.path.join(folder, os.path.basename(exe))
+    shutil.copy(exe, copy)
+    for name in names:
+        shutil.copy(library, os.path.join(folder, name + ".dll"))
+    return copy
+
+
+def planted_loads(folder):
+    """The marker libraries' records in a folder: {name: [lines]}."""
+    found = {}
+    for entry in sorted(os.listdir(folder)):
+        if entry.endswith(".dll.loaded"):
+            with open(os.path.join(folder, entry), encoding="utf-8", errors="replace") as f:
+                found[entry[:-len(".dll.loaded")]] = f.read().splitlines()
+    return found
+
+
+def prefer_native(names):
+    """WINEDLLOVERRIDES that makes Wine take a copy beside the program first, as Windows does for a library that
+    is not a KnownDLL."""
+    current = os.environ.get("WINEDLLOVERRIDES", "")
+    return (current + ";" if current else "") + ",".join(names) + "=n,b"
+
+
+def case_planted(args, failures):
+    """A copy of a system library planted beside the launcher is never loaded, whatever Wine is told to prefer."""
+    launcher_imports = imports(args.objdump, args.launcher)
+    bare_imports = imports(args.objdump, args.imports_only)
+    if not failures.check(bare_imports == launcher_imports,
+                          "the program that shows Wine's own loads imports %r, the launcher %r" %
+                          (bare_imports, launcher_imports)):
+        return
+    planted_names = [n for n in PLANTED if n + ".dll" not in launcher_imports]
+    failures.check(planted_names == PLANTED, "the launcher imports %r" %
+                   [n for n in PLANTED if n + ".dll" in launcher_imports])
+
+    # What Wine loads from the program's folder on its own while it starts
+    # a program with these imports: its own libraries' imports, which on
+    # Windows are KnownDLLs whose imports come from the system folder.
+    wine = os.environ["QUARROW_WINE"]
+    bare_folder = os.path.join(args.out, "imports-only")
+    bare = plant(bare_folder, args.imports_only, args.planted_library, PLANTED)
+    env = dict(os.environ, WINEDLLOVERRIDES=prefer_native(PLANTED))
+    with open(os.path.join(args.out, "imports-only.log"), "wb") as log:
+        subprocess.run([wine, bare], cwd=args.out, env=env, stdout=log, stderr=subprocess.STDOUT, timeout=120)
+    wines_own = sorted(planted_loads(bare_folder))
+    if wines_own:
+        print("NOTE: Wine itself loads %s from the program's folder before any code of the program runs (imports "
+              "of its own libraries, which on Windows are KnownDLLs); they are not planted beside the launcher" %
+              ", ".join(n + ".dll" for n in wines_own), file=sys.stderr)
+    names = [n for n in PLANTED if n not in wines_own]
+
+    # The launcher from a folder of its own, like a download folder, with
+    # the rest planted beside it; Wine lists every library it loads.
+    folder = os.path.join(args.out, "downloads")
+    exe = plant(folder, args.launcher, args.planted_library, names)
+    run = argparse.Namespace(**vars(args))
+    run.launcher = exe
+    launcher = Launcher(run, {"WINEDLLOVERRIDES": prefer_native(names), "WINEDEBUG": "+pid,+loaddll"})
+    try:
+        pair = launcher.up(failures)
+        if not pair:
+            return
+        back, fore = pair
+        # The browser control is up: COM, the control and its document
+        # have loaded what they load.
+        panel = offset(PANEL, fore.rect[0], fore.rect[1])
+        failures.check(wait_until(lambda: [w for p in [launcher.pair()] if p for w in p[1].descendants()
+                                           if w.rect == panel and w.class_name == WEB_BROWSER_WINDOW_CLASS], 30),
+                       "the browser control did not appear")
+        time.sleep(2.0)
+        # The confirmation's message box, then the end through OK.
+        click(*centre(offset(BUTTONS[5][1], back.rect[0], back.rect[1])))
+        box = wait_until(lambda: message_box(launcher), 15)
+        if failures.check(box, "the close button brought no confirmation"):
+            ok = box_button(box, ("OK",))
+            if failures.check(ok, "the confirmation has no OK button"):
+                time.sleep(0.5)
+                click(*centre(ok.rect))
+                failures.check(wait_until(lambda: not launcher.running(), 20), "OK did not end the program")
+    finally:
+        launcher.stop()
+
+    for name, lines in planted_loads(folder).items():
+        for line in lines:
+            failures.check(False, "%s.dll planted beside the launcher was loaded: %s" % (name, line))
+    # Wine's own list of what the launcher's process loaded, and from where.
+    with open(launcher.log_path, "rb") as f:
+        text = f.read().decode("utf-8", "replace")
+    pid = None
+    loaded = []
+    for m in re.finditer(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:build_module Loaded L"(.*?)" at \S+: (\w+)', text,
+                         re.M):
+        path = m.group(2).replace("\\\\", "\\")
+        if pid is None and path.lower().endswith("\\" + os.path.basename(exe).lower()):
+            pid = m.group(1)
+        if m.group(1) == pid:
+            loaded.append((path, m.group(3)))
+    with open(os.path.join(args.out, "loaded-libraries.txt"), "w") as f:
+        for path, kind in loaded:
+            f.write("%s %s\n" % (kind, path))
+    failures.check(loaded, "Wine listed no library the launcher loaded")
+    here = windows_path(folder).lower() + "\\"
+    for path, kind in loaded[1:]:
+        failures.check(not path.lower().startswith(here), "the launcher loaded %s (%s) from its own folder" %
+                       (path, kind))
+
+
 CASES = {"appearance": case_appearance, "composition": case_composition, "drag": case_drag, "close": case_close, "links": case_links,
-         "handoff": case_handoff}
+         "handoff": case_handoff, "planted": case_planted}
 
 
 def main():
@@ -757,6 +883,9 @@ def main():
     parser.add_argument("--chat-wv", default="1027")
     parser.add_argument("--chat-k", default="quarrow-players")
     parser.add_argument("--expected-command-line", default="")
+    parser.add_argument("--planted-library", help="the marker library (planted)")
+    parser.add_argument("--imports-only", help="the program with the launcher's imports that does nothing (planted)")
+    parser.add_argument("--objdump", help="MinGW's objdump (planted)")
     args = parser.parse_args()
     if os.path.isdir(args.out):
         shutil.rmtree(args.out)

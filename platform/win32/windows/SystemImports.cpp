@@ -18,11 +18,6 @@ namespace {
 
 constexpr const wchar_t* kCommonControls = L"comctl32.dll";
 constexpr const wchar_t* kGdiPlus = L"gdiplus.dll";
-// GDI+ loads the imaging component when it first decodes a picture. It is
-// loaded from the system folder first, so that GDI+ finds it loaded
-// already, wherever its own loader would have looked (a Windows without
-// SetDefaultDllDirectories; Wine's delay-loading, which ignores it).
-constexpr const wchar_t* kImagingComponent = L"windowscodecs.dll";
 
 // The address of `function` in `library`, looked up once.
 #define QUARROW_SYSTEM_FUNCTION(library, function)                                                          \
@@ -45,7 +40,6 @@ extern "C" GpStatus WINGDIPAPI GdiplusStartup(ULONG_PTR* token, GDIPCONST Gdiplu
                                               GdiplusStartupOutput* output)
 {
     QUARROW_SYSTEM_FUNCTION(kGdiPlus, GdiplusStartup);
-    quarrow::SystemLibrary(kImagingComponent);
     return resolved ? resolved(token, input, output) : Win32Error;
 }
 

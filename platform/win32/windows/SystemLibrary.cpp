@@ -42,11 +42,20 @@ HMODULE LoadFromSystemFolder(const wchar_t* name)
 
 void RestrictDllSearchToSystem()
 {
+    bool restricted = false;
     if (SetDefaultDllDirectoriesFunction restrict = KernelSetDefaultDllDirectories()) {
-        if (restrict(kSearchSystem32)) return;
+        restricted = restrict(kSearchSystem32) != FALSE;
     }
     // Without it the current directory at least leaves the search.
-    ::SetDllDirectoryW(L"");
+    if (!restricted) ::SetDllDirectoryW(L"");
+    // The libraries that the system's own libraries load on demand (GDI+
+    // its imaging component, the common controls and themes the image
+    // blend) are loaded from the system folder now, so that a later load by
+    // name finds them loaded already, wherever its loader would have looked:
+    // a Windows without SetDefaultDllDirectories, and Wine, whose
+    // delay-loading does not keep to the default directories.
+    static const wchar_t* const kLoadedOnDemand[] = {L"msimg32.dll", L"windowscodecs.dll"};
+    for (const wchar_t* name : kLoadedOnDemand) SystemLibrary(name);
 }
 
 HMODULE SystemLibrary(const wchar_t* name)
