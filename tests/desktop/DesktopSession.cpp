@@ -1,0 +1,239 @@
+#include "DesktopSession.h"
+
+#include "ScopedEnvironment.h"
+#include "ScreenProbe.h"
+#include "XServer.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace quarrow::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// Whether a window manager has announced itself on the screen (the
+// supporting window of the EWMH, which every manager here sets once it
+// manages windows) and, where one is wanted, a compositing manager owns
+// the screen's compositing selection.
+bool managed(bool compositing)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XErrorHandler old = XSetErrorHandler(ignoreErrors);
+    bool ok = false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                           0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32) {
+        const ::Window check = *reinterpret_cast<unsigned long*>(data);
+        XWindowAttributes a{};
+        ok = XGetWindowAttributes(display, check, &a) != 0;
+    }
+    if (data) XFree(data);
+    if (ok && compositing) ok = XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False)) != None;
+    XSync(display, False);
+    XSetErrorHandler(old);
+    XCloseDisplay(display);
+    return ok;
+}
+
+} // namespace
+
+const std::vector<DesktopKind>& Desktops()
+{
+    static const std::vector<DesktopKind> desktops{
+        {"openbox_picom", false, true}, {"xfwm4", false, true},           {"kwin_x11", false, true},
+        {"mutter_x11", false, true},    {"mutter_wayland", true, true}, {"weston", true, true},
+    };
+    return desktops;
+}
+
+DesktopSession::DesktopSession(DesktopKind kind, std::string folder)
+    : m_kind(kind), m_folder(std::move(folder)),
+      m_marker("desktop-" + std::to_string(getpid()) + "-" + kind.name)
+{
+}
+
+DesktopSession::~DesktopSession() { stop(); }
+
+std::string DesktopSession::log() const
+{
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(m_folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("desktop-", 0) == 0 && entry.path().extension() == ".log") {
+            all += "--- " + name + "\n" + readFile(entry.path().string());
+        }
+    }
+    return all;
+}
+
+bool DesktopSession::startProcess(const std::vector<std::string>& argv, const std::string& logName,
+                                  std::string& error)
+{
+    auto process = std::make_unique<ChildProcess>();
+    ScopedEnvironment environment;
+    environment.set(RunMarker::kVariable, m_marker.token());
+    if (!process->start(argv, m_folder + "/desktop-" + logName + ".log", -1, error)) {
+        error = m_kind.name + std::string(": ") + error + " (scripts/setup installs the desktops)";
+        return false;
+    }
+    m_processes.push_back(std::move(process));
+    return true;
+}
+
+bool DesktopSession::waitForWindowManager(std::string& error)
+{
+    // A Wayland compositor composes the screen itself; its Xwayland has no
+    // compositing manager of its own.
+    const bool selection = m_kind.compositing && !m_kind.wayland;
+    if (waitFor([&] { return !running() || managed(selection); }, 60000) && running()) return true;
+    error = std::string(m_kind.name) + (running() ? " did not manage the screen within 60 s"
+                                                  : " ended while starting: " + m_processes.front()->ending()) +
+            ":\n" + log();
+    return false;
+}
+
+bool DesktopSession::start(std::string& error)
+{
+    return m_kind.wayland ? startWayland(error) : startX11(error);
+}
+
+bool DesktopSession::startX11(std::string& error)
+{
+    XServer& server = XServer::instance();
+    if (!server.start()) {
+        error = server.error();
+        return false;
+    }
+    m_ownXServer = true;
+    const std::string name = m_kind.name;
+    bool ok = false;
+    if (name == "openbox_picom") {
+        // openbox composes nothing itself; picom is the compositing manager
+        // that openbox users run beside it.
+        ok = startProcess({"openbox", "--sm-disable"}, "openbox", error) &&
+             startProcess({"picom", "--backend", "xrender", "--no-fading-openclose"}, "picom", error);
+    } else if (name == "xfwm4") {
+        ok = startProcess({"xfwm4", "--compositor=on", "--sm-client-disable"}, "xfwm4", error);
+    } else if (name == "kwin_x11") {
+        ok = startProcess({"kwin_x11"}, "kwin_x11", error);
+    } else if (name == "mutter_x11") {
+        ok = startProcess({"mutter", "--x11", "--sm-disable"}, "mutter", error);
+    } else {
+        error = "no such X11 desktop: " + name;
+    }
+    return ok && waitForWindowManager(error);
+}
+
+bool DesktopSession::startWayland(std::string& error)
+{
+    // A compositor tells its clients its X display in their environment
+    // only: this helper, started by the compositor once it runs, writes it
+    // down for the test and then waits to be ended.
+    const std::string announced = m_folder + "/desktop-display";
+    const std::string announcer = m_folder + "/desktop-announce";
+    fs::remove(announced);
+    std::ofstream(announcer) << "#!/bin/sh\n"
+                                "printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '"
+                             << announced << ".part' && mv '" << announced << ".part' '" << announced
+                             << "'\nexec sleep 100000\n";
+    fs::permissions(announcer, fs::perms::owner_all);
+
+    const std::string name = m_kind.name;
+    bool ok = false;
+    if (name == "mutter_wayland") {
+        ok = startProcess({"mutter", "--wayland", "--headless", "--virtual-monitor", "1920x1080", "--sm-disable",
+                           "--", announcer},
+                          "mutter", error);
+    } else if (name == "weston") {
+        const std::string ini = m_folder + "/desktop-weston.ini";
+        std::ofstream(ini) << "[core]\nidle-time=0\n[autolaunch]\npath=" << announcer << "\n";
+        ok = startProcess({"weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland", "--width=1920",
+                           "--height=1080", "--idle-time=0", "--config=" + ini},
+                          "weston", error);
+    } else {
+        error = "no such Wayland desktop: " + name;
+    }
+    if (!ok) return false;
+    if (!waitFor([&] { return !running() || fs::exists(announced); }, 60000) || !running()) {
+        error = name + (running() ? " did not start its Xwayland within 60 s" : " ended while starting") + ":\n" +
+                log();
+        return false;
+    }
+    // The display, then the X authority file where the compositor gives
+    // its Xwayland one (mutter does).
+    std::istringstream lines(readFile(announced));
+    std::string display, authority;
+    std::getline(lines, display);
+    std::getline(lines, authority);
+    if (display.empty()) {
+        error = name + " gave its clients no X display (no Xwayland):\n" + log();
+        return false;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    if (!authority.empty()) {
+        setenv("XAUTHORITY", authority.c_str(), 1);
+        m_setAuthority = true;
+    }
+    return waitForWindowManager(error);
+}
+
+void DesktopSession::stop()
+{
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) (*it)->stop();
+    m_processes.clear();
+    // What the desktop started itself (Xwayland, the announcing helper, a
+    // compositor's own helpers) and has not ended with it: this session's
+    // processes, ended by their ids.
+    std::vector<MarkedProcess> left;
+    waitFor([&] { return (left = m_marker.processes()).empty(); }, 3000);
+    for (const MarkedProcess& p : left) kill(p.pid, SIGTERM);
+    if (!left.empty()) {
+        waitFor([&] { return (left = m_marker.processes()).empty(); }, 3000);
+        for (const MarkedProcess& p : left) kill(p.pid, SIGKILL);
+    }
+    if (m_setAuthority) {
+        unsetenv("XAUTHORITY");
+        m_setAuthority = false;
+    }
+    if (m_ownXServer) {
+        XServer::instance().stop();
+        m_ownXServer = false;
+    }
+}
+
+} // namespace quarrow::test

@@ -1,0 +1,702 @@
+// The real program on real desktops: the X11 window managers and the
+// Wayland compositors that players run, each as its own case. On each, one
+// run of the launcher goes through what a player does with the window pair
+// (it shows, a click on the artwork, a drag, minimise and restore, typing
+// at once, the close box), and a second run hands a login off to the
+// loader. Input goes through the desktop's own X server (XTest), which on a
+// Wayland compositor is its Xwayland; window state is read back from X
+// (EWMH properties, geometry, stacking) and, where the X server holds the
+// screen's pixels (the X11 desktops), from the screen.
+//
+// What a desktop is known not to get right yet stands in one table,
+// kKnownFailures, each entry with its reason: such a check still runs and
+// says what it saw, but does not fail the case; a known failure that now
+// holds says so, so that its entry can go.
+#include "DesktopSession.h"
+#include "Picture.h"
+#include "PortalServer.h"
+#include "RunMarker.h"
+#include "ScopedEnvironment.h"
+#include "ScreenProbe.h"
+#include "SessionBus.h"
+#include "support/LoaderRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace quarrow::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Check { Shows, ClickOnArtwork, Drag, MinimiseRestore, TypingAtStart, CloseConfirmed, HandOff };
+
+const char* describe(Check c)
+{
+    switch (c) {
+    case Check::Shows: return "the pair shows: undecorated, translucent, centred, overlay on its background";
+    case Check::ClickOnArtwork: return "after a click on the artwork the overlay stays above its background";
+    case Check::Drag: return "a drag on the artwork moves both windows";
+    case Check::MinimiseRestore: return "minimise leaves nothing on screen; restore brings both back, overlay on top";
+    case Check::TypingAtStart: return "typing right after start reaches the page";
+    case Check::CloseConfirmed: return "the close button asks, and OK ends the program";
+    case Check::HandOff: return "a login typed into the page starts the loader and ends the launcher";
+    }
+    return "?";
+}
+
+// What does not hold yet, desktop by desktop, and why. A check listed here
+// runs and reports, but does not fail its case.
+struct KnownFailure {
+    const char* desktop;
+    Check check;
+    const char* why;
+};
+const KnownFailure kKnownFailures[] = {
+    // Every desktop activates the background window at start, which holds
+    // no page, so keys go nowhere until the player clicks into the page.
+    {"openbox_picom", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
+    {"xfwm4", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
+    {"kwin_x11", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
+    {"mutter_x11", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
+    {"mutter_wayland", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
+    {"weston", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
+    // openbox raises a clicked window above the transient windows of its own.
+    {"openbox_picom", Check::ClickOnArtwork, "openbox raises the background above its overlay"},
+    // Minimising parks the background off the screen and the overlay
+    // follows it there; the window managers clamp it back on the screen.
+    {"openbox_picom", Check::MinimiseRestore, "a piece of the overlay stays on the screen while minimised"},
+    {"kwin_x11", Check::MinimiseRestore, "after restore the overlay sits at (0, 0), away from the background"},
+    {"mutter_x11", Check::MinimiseRestore, "the overlay floats at (0, 0) while minimised"},
+    {"mutter_wayland", Check::MinimiseRestore, "the overlay floats at (0, 0) while minimised"},
+    // weston places X11 windows itself, with frames of its own, and ignores
+    // the program's moves: the pair falls apart, and input lands where no
+    // window of the pair is.
+    {"weston", Check::Shows, "weston places the two windows apart, framed"},
+    {"weston", Check::ClickOnArtwork, "weston places the two windows apart"},
+    {"weston", Check::Drag, "weston ignores the program's moves"},
+    {"weston", Check::MinimiseRestore, "weston places the two windows apart"},
+    {"weston", Check::CloseConfirmed, "clicks land where the close button is not"},
+    {"weston", Check::HandOff, "clicks land where the page's field is not"},
+};
+
+const KnownFailure* known(const std::string& desktop, Check check)
+{
+    for (const KnownFailure& k : kKnownFailures) {
+        if (desktop == k.desktop && check == k.check) return &k;
+    }
+    return nullptr;
+}
+
+struct Shown {
+    XWindow id = 0;
+    RECT rect{};
+    std::string title;
+};
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+bool same(const RECT& a, const RECT& b, int slack = 0)
+{
+    return std::abs(a.left - b.left) <= slack && std::abs(a.top - b.top) <= slack &&
+           std::abs(a.right - b.right) <= slack && std::abs(a.bottom - b.bottom) <= slack;
+}
+
+std::string str(const RECT& r)
+{
+    std::ostringstream s;
+    s << "(" << r.left << ", " << r.top << ") " << (r.right - r.left) << " x " << (r.bottom - r.top);
+    return s.str();
+}
+
+class OnDesktop : public ::testing::TestWithParam<DesktopKind> {
+protected:
+    static constexpr RECT kPanel{353, 209, 353 + 650, 209 + 360};
+    static constexpr Rgba kPageColour{240, 236, 220, 255};
+    static constexpr POINT kAccountField{160, 54};
+    // An opaque pixel of the artwork away from the buttons and the panel:
+    // the overlay is see-through there, so a press reaches the background.
+    static constexpr POINT kGrip{100, 300};
+    // A transparent pixel of the artwork: the desktop shows through.
+    static constexpr POINT kClear{2, 2};
+    static constexpr POINT kMinimise{950 + 16, 22 + 16};
+    static constexpr POINT kClose{990 + 16, 22 + 16};
+
+    void SetUp() override
+    {
+        m_name = GetParam().name;
+        folder = std::string(QUARROW_TEST_OUTPUT_DIR) + "/" + m_name;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::create_directories(folder + "/home/Downloads");
+        fs::create_directories(folder + "/runtime");
+        fs::permissions(folder + "/runtime", fs::perms::owner_all);
+        loaderRecord = folder + "/loader-record";
+        loaderHold = folder + "/loader-release";
+        marker = std::make_unique<RunMarker>(std::to_string(getpid()) + "-" + m_name);
+
+        // Every desktop has its session bus before its window manager: some
+        // managers (mutter, KWin) will not run without one.
+        std::string error;
+        {
+            ScopedEnvironment environment;
+            sessionEnvironment(environment);
+            environment.unset("DISPLAY");
+            m_bus = std::make_unique<SessionBus>();
+            ASSERT_TRUE(m_bus->start(folder, error)) << error;
+        }
+        {
+            ScopedEnvironment environment;
+            sessionEnvironment(environment);
+            m_desktop = std::make_unique<DesktopSession>(GetParam(), folder);
+            ASSERT_TRUE(m_desktop->start(error)) << error;
+        }
+        probe = std::make_unique<ScreenProbe>();
+        ASSERT_TRUE(probe->connected()) << "cannot connect to the desktop's X server";
+        probe->setDesktopColour(RGB(58, 110, 165));
+        portal = std::make_unique<PortalServer>(folder);
+        ASSERT_TRUE(portal->start(QUARROW_E2E_PORTAL_ROOT, QUARROW_E2E_PORT, error)) << error;
+        probe->moveTo(5, 5);
+        probe->sync();
+    }
+
+    void TearDown() override
+    {
+        stopLauncher();
+        if (portal) portal->stop();
+        probe.reset();
+        m_desktop.reset();
+        // The session's buses go last (a window manager may use them to the
+        // end); whatever of the run is left after them outlived it.
+        m_bus.reset();
+        if (marker) {
+            std::ofstream(loaderHold).put('\n');
+            std::vector<MarkedProcess> left;
+            waitUntil([&] { return (left = marker->processes()).empty(); }, 10000);
+            for (const MarkedProcess& p : left) {
+                ADD_FAILURE() << "process " << p.pid << " (" << p.exe << ": " << p.command << ") outlived the run";
+                kill(p.pid, SIGKILL);
+            }
+        }
+    }
+
+    void sessionEnvironment(ScopedEnvironment& environment)
+    {
+        environment.set(RunMarker::kVariable, marker->token());
+        environment.set("HOME", folder + "/home");
+        environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
+        environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
+        environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
+        environment.set("XDG_RUNTIME_DIR", folder + "/runtime");
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY",
+                                 "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS"}) {
+            environment.unset(name);
+        }
+        if (m_bus && !m_bus->address().empty()) environment.set("DBUS_SESSION_BUS_ADDRESS", m_bus->address());
+    }
+
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    // -- the launcher ---------------------------------------------------------
+
+    bool startLauncher(std::string& error)
+    {
+        stopLauncher();
+        m_reportsBefore = portal->reports("xxyyzz").size();
+        {
+            ScopedEnvironment environment;
+            sessionEnvironment(environment);
+            environment.set("QUARROW_RECORD_FILE", loaderRecord);
+            environment.set("QUARROW_RECORD_HOLD", loaderHold);
+            environment.set("BROWSER", "/bin/true");
+            if (!m_launcher.start({QUARROW_E2E_LAUNCHER}, folder + "/launcher.log", -1, error)) return false;
+        }
+        const bool up = waitUntil([&] {
+            if (!m_launcher.running()) return true;
+            return background() && overlay() && portal->reports("xxyyzz").size() > m_reportsBefore;
+        }, 60000);
+        if (!m_launcher.running()) {
+            error = "the launcher " + m_launcher.ending() + " while starting:\n" + ReadLog(folder + "/launcher.log");
+            return false;
+        }
+        if (!up) {
+            error = "the launcher's windows and start page did not show within 60 s (windows: " +
+                    std::to_string(launcherWindows().size()) + ")";
+            return false;
+        }
+        return true;
+    }
+
+    void stopLauncher() { m_launcher.stop(); }
+
+    static std::string ReadLog(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // The launcher's viewable client windows, wherever the window manager
+    // has put them (a reparenting manager puts them in frames of its own).
+    std::vector<Shown> launcherWindows()
+    {
+        std::vector<Shown> found;
+        const pid_t pid = m_launcher.pid();
+        if (pid <= 0 || !probe) return found;
+        Display* display = probe->display();
+        XErrorHandler old = XSetErrorHandler(ignoreErrors);
+        std::function<void(::Window, int)> walk = [&](::Window w, int depth) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, w, &root, &parent, &children, &count)) return;
+            for (unsigned i = 0; i < count; ++i) {
+                const std::vector<long> owner = probe->longProperty(children[i], "_NET_WM_PID");
+                if (owner.size() == 1 && owner[0] == pid) {
+                    // A manager that keeps minimised windows mapped (mutter)
+                    // marks them hidden.
+                    if (probe->mapState(children[i]) == IsViewable && !hidden(children[i])) {
+                        if (const auto rect = probe->geometry(children[i])) {
+                            found.push_back(
+                                Shown{children[i], *rect, probe->textProperty(children[i], "_NET_WM_NAME")});
+                        }
+                    }
+                } else if (depth < 3) {
+                    walk(children[i], depth + 1);
+                }
+            }
+            if (children) XFree(children);
+        };
+        walk(probe->root(), 0);
+        XSync(display, False);
+        XSetErrorHandler(old);
+        return found;
+    }
+    bool hidden(XWindow w)
+    {
+        const unsigned long atom = probe->atom("_NET_WM_STATE_HIDDEN");
+        for (long state : probe->longProperty(w, "_NET_WM_STATE")) {
+            if (static_cast<unsigned long>(state) == atom) return true;
+        }
+        return false;
+    }
+    std::optional<Shown> launcherWindow(const std::string& title)
+    {
+        for (const Shown& w : launcherWindows()) {
+            if (w.title == title) return w;
+        }
+        return std::nullopt;
+    }
+    std::optional<Shown> background() { return launcherWindow("Quarrow"); }
+    std::optional<Shown> overlay() { return launcherWindow(""); }
+
+    // The top-level window that holds a client: its frame under a
+    // reparenting manager, the client itself otherwise.
+    XWindow topLevel(XWindow w)
+    {
+        Display* display = probe->display();
+        XErrorHandler old = XSetErrorHandler(ignoreErrors);
+        for (;;) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, w, &root, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            if (parent == root || parent == 0) break;
+            w = parent;
+        }
+        XSetErrorHandler(old);
+        return w;
+    }
+
+    // Whether the overlay lies above its background: by the manager's own
+    // stacking list where it keeps one, by the X server's order of the
+    // top-level windows otherwise.
+    std::optional<bool> overlayAbove(XWindow back, XWindow fore, std::string& how)
+    {
+        const std::vector<long> stacking = probe->longProperty(probe->root(), "_NET_CLIENT_LIST_STACKING");
+        int b = -1, f = -1;
+        for (size_t i = 0; i < stacking.size(); ++i) {
+            if (static_cast<XWindow>(stacking[i]) == back) b = static_cast<int>(i);
+            if (static_cast<XWindow>(stacking[i]) == fore) f = static_cast<int>(i);
+        }
+        if (b >= 0 && f >= 0) {
+            how = "_NET_CLIENT_LIST_STACKING";
+            return f > b;
+        }
+        const XWindow tb = topLevel(back), tf = topLevel(fore);
+        Display* display = probe->display();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::optional<bool> above;
+        if (XQueryTree(display, probe->root(), &root, &parent, &children, &count)) {
+            b = f = -1;
+            for (unsigned i = 0; i < count; ++i) {
+                if (children[i] == tb) b = static_cast<int>(i);
+                if (children[i] == tf) f = static_cast<int>(i);
+            }
+            if (children) XFree(children);
+            if (b >= 0 && f >= 0) above = f > b;
+        }
+        how = "the X server's stacking order";
+        return above;
+    }
+
+    void click(POINT at, int button = 1)
+    {
+        probe->click(at.x, at.y, button);
+        probe->sync();
+    }
+    POINT onWindow(const Shown& w, POINT p) const { return POINT{w.rect.left + p.x, w.rect.top + p.y}; }
+
+    // Whether the X server holds what the screen shows (on a Wayland
+    // compositor the screen is the compositor's, and Xwayland's root window
+    // holds no picture of it).
+    bool screenReadable() const { return !GetParam().wayland; }
+
+    void screenshot(const std::string& name)
+    {
+        if (!screenReadable()) return;
+        std::string error;
+        Picture shot = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        if (!shot.empty()) shot.savePng(folder + "/" + name + ".png", error);
+    }
+
+    std::string windowsNow()
+    {
+        std::ostringstream s;
+        for (const Shown& w : launcherWindows()) {
+            s << " [" << (w.title.empty() ? "overlay" : w.title) << " 0x" << std::hex << w.id << std::dec << " "
+              << str(w.rect) << "]";
+        }
+        const std::string all = s.str();
+        return all.empty() ? " none" : all;
+    }
+
+    // -- the checks ----------------------------------------------------------
+    // Each returns an empty string when it holds, otherwise what it saw.
+
+    std::string checkShows()
+    {
+        const auto back = background();
+        const auto fore = overlay();
+        if (!back || !fore) return "the pair is not on the screen:" + windowsNow();
+        std::string problems;
+        if (back->rect.right - back->rect.left != 1044 || back->rect.bottom - back->rect.top != 616) {
+            problems += " the background is " + str(back->rect) + ";";
+        }
+        if (!same(back->rect, fore->rect)) {
+            problems += " the overlay is at " + str(fore->rect) + ", the background at " + str(back->rect) + ";";
+        }
+        // Undecorated: the manager's frame, if any, is the window itself.
+        for (const Shown& w : {*back, *fore}) {
+            const auto frame = probe->geometry(topLevel(w.id));
+            const std::vector<long> extents = probe->longProperty(w.id, "_NET_FRAME_EXTENTS");
+            bool framed = frame && !same(*frame, w.rect);
+            for (long e : extents) framed = framed || e != 0;
+            if (framed) problems += " a frame around 0x" + hex(w.id) + " (" + str(*frame) + ");";
+        }
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(probe->display(), back->id, &a) && a.depth != 32) {
+            problems += " the background has no alpha channel (depth " + std::to_string(a.depth) + ");";
+        }
+        if (screenReadable() && m_desktopAtClear != CLR_INVALID) {
+            const COLORREF seen = probe->pixel(back->rect.left + kClear.x, back->rect.top + kClear.y);
+            if (seen != m_desktopAtClear) problems += " the desktop does not show through the artwork's clear corner;";
+        }
+        const int cx = (back->rect.left + back->rect.right) / 2, cy = (back->rect.top + back->rect.bottom) / 2;
+        if (std::abs(cx - 960) > 8 || std::abs(cy - 540) > 8) {
+            problems += " not centred (centre at " + std::to_string(cx) + ", " + std::to_string(cy) + ");";
+        }
+        std::string how;
+        const auto above = overlayAbove(back->id, fore->id, how);
+        if (above && !*above) problems += " the overlay is below its background (" + how + ");";
+        if (screenReadable() && !pageShows(*back)) problems += " the panel does not show the page;";
+        return problems;
+    }
+
+    bool pageShows(const Shown& back)
+    {
+        const COLORREF c = probe->pixel(back.rect.left + kPanel.right - 10, back.rect.top + kPanel.bottom - 10);
+        return c == RGB(kPageColour.r, kPageColour.g, kPageColour.b);
+    }
+
+    std::string checkStacking()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        click(onWindow(*back, kGrip));
+        pause(700);
+        const auto b = background();
+        const auto f = overlay();
+        if (!b || !f) return "after the click:" + windowsNow();
+        std::string how;
+        const auto above = overlayAbove(b->id, f->id, how);
+        std::string problems;
+        if (!above) problems += " the stacking order cannot be read;";
+        else if (!*above) problems += " the overlay went below its background (" + how + ");";
+        if (screenReadable() && !pageShows(*b)) problems += " the panel no longer shows the page;";
+        return problems;
+    }
+
+    std::string checkDrag()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        const RECT start = back->rect;
+        const int dx = -130, dy = 90;
+        const POINT grip = onWindow(*back, kGrip);
+        probe->moveTo(grip.x, grip.y);
+        probe->button(1, true);
+        for (int step = 1; step <= 10; ++step) {
+            probe->moveTo(grip.x + dx * step / 10, grip.y + dy * step / 10);
+            probe->sync();
+            pause(30);
+        }
+        probe->button(1, false);
+        probe->sync();
+        const RECT moved{start.left + dx, start.top + dy, start.right + dx, start.bottom + dy};
+        std::optional<Shown> b, f;
+        if (waitUntil([&] {
+                b = background();
+                f = overlay();
+                return b && f && same(b->rect, moved, 2) && same(f->rect, moved, 2);
+            }, 5000)) {
+            return {};
+        }
+        return "expected both at " + str(moved) + ", found" + windowsNow();
+    }
+
+    // Asks the window manager to activate a window, as a task bar does.
+    void activate(XWindow w)
+    {
+        Display* display = probe->display();
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = probe->atom("_NET_ACTIVE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2; // from a pager or task bar
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, probe->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(display);
+    }
+
+    std::string checkMinimiseRestore()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        const RECT before = back->rect;
+        const XWindow id = back->id;
+        click(onWindow(*back, kMinimise));
+        std::string problems;
+        if (!waitUntil([&] { return launcherWindows().empty(); }, 5000)) {
+            problems += " after minimise still on screen:" + windowsNow() + ";";
+            screenshot("minimised");
+        } else if (screenReadable()) {
+            pause(500);
+            screenshot("minimised");
+            const Picture now = Picture::fromScreen(probe->display(), before.left, before.top, 1044, 616, m_error);
+            int differ = 0;
+            for (int y = 0; y < now.height() && !m_beforeStart.empty(); y += 4) {
+                for (int x = 0; x < now.width(); x += 4) {
+                    const Rgba p = now.at(x, y), q = m_beforeStart.at(x, y);
+                    if (p.r != q.r || p.g != q.g || p.b != q.b) ++differ;
+                }
+            }
+            if (differ > 0) {
+                problems += " after minimise " + std::to_string(differ) +
+                            " sampled pixels of its rectangle still differ from the bare desktop;";
+            }
+        }
+        activate(id);
+        std::optional<Shown> b, f;
+        const bool back_again = waitUntil([&] {
+            b = background();
+            f = overlay();
+            return b && f;
+        }, 5000);
+        pause(500);
+        b = background();
+        f = overlay();
+        if (!back_again || !b || !f) return problems + " after restore:" + windowsNow();
+        if (!same(b->rect, before, 2) || !same(f->rect, before, 2)) {
+            problems += " after restore expected both at " + str(before) + ", found" + windowsNow() + ";";
+        }
+        std::string how;
+        const auto above = overlayAbove(b->id, f->id, how);
+        if (above && !*above) problems += " after restore the overlay is below its background (" + how + ");";
+        if (screenReadable() && !pageShows(*b)) problems += " after restore the panel does not show the page;";
+        screenshot("restored");
+        return problems;
+    }
+
+    std::string checkTypingAtStart()
+    {
+        for (char c : std::string("qk7")) probe->tap(static_cast<unsigned char>(c));
+        probe->sync();
+        if (waitUntil([&] {
+                const auto keys = portal->reports("keys");
+                return !keys.empty() && keys.back().find("q k 7") != std::string::npos;
+            }, 3000)) {
+            return {};
+        }
+        const XWindow focus = probe->inputFocus();
+        const std::vector<long> active = probe->longProperty(probe->root(), "_NET_ACTIVE_WINDOW");
+        return "no key reached the page (X input focus 0x" + hex(focus) + ", active window 0x" +
+               (active.empty() ? std::string("none") : hex(static_cast<XWindow>(active[0]))) + "," + windowsNow() +
+               ")";
+    }
+
+    std::string checkCloseConfirmed()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        click(onWindow(*back, kClose));
+        std::optional<Shown> box;
+        if (!waitUntil([&] { return (box = launcherWindow("Quarrow 微端")).has_value(); }, 10000)) {
+            return "no confirmation box within 10 s:" + windowsNow();
+        }
+        pause(300);
+        screenshot("confirmation");
+        // OK is the box's default button: Return answers it wherever the
+        // box draws it, as long as the box has the keyboard.
+        probe->tap(XK_Return);
+        probe->sync();
+        if (waitUntil([&] { return !m_launcher.running(); }, 10000)) {
+            if (m_launcher.ending() != "exited with status 0") return "the launcher " + m_launcher.ending();
+            return {};
+        }
+        return "Return did not answer the box (X input focus 0x" + hex(probe->inputFocus()) + ", box 0x" +
+               hex(box->id) + ")";
+    }
+
+    std::string checkHandOff()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        const size_t focusBefore = portal->reports("focus").size();
+        click(onWindow(*back, POINT{kPanel.left + kAccountField.x, kPanel.top + kAccountField.y}));
+        if (!waitUntil([&] {
+                const auto f = portal->reports("focus");
+                return f.size() > focusBefore && f.back() == "userid";
+            }, 5000)) {
+            return "a click on the account field did not focus it";
+        }
+        for (char c : std::string("desk 7")) probe->tap(static_cast<unsigned char>(c));
+        probe->tap(XK_Return);
+        probe->sync();
+        if (!waitUntil([&] { return fs::exists(loaderRecord); }, 15000)) return "no loader was started";
+        if (!waitUntil([&] { return !m_launcher.running(); }, 15000)) return "the launcher did not end after the login";
+        if (m_launcher.ending() != "exited with status 0") return "the launcher " + m_launcher.ending();
+        const LoaderRecord record = ReadLoaderRecord(loaderRecord);
+        if (record.arguments.size() != 2 || record.arguments[1].rfind("ID=desk 7,Key=userid-desk%207&", 0) != 0) {
+            return "the loader was not given the account typed";
+        }
+        return {};
+    }
+
+    static std::string hex(XWindow w)
+    {
+        std::ostringstream s;
+        s << std::hex << w;
+        return s.str();
+    }
+
+    // Runs a check, records what it found and reports it; a failure that is
+    // not known fails the case. Returns whether it held.
+    bool run(Check check, const std::function<std::string()>& body)
+    {
+        const std::string found = body();
+        const KnownFailure* k = known(m_name, check);
+        if (found.empty()) {
+            if (k) {
+                std::cout << "[" << m_name << "] NOW HOLDS, take it out of kKnownFailures: " << describe(check)
+                          << std::endl;
+            } else {
+                std::cout << "[" << m_name << "] holds: " << describe(check) << std::endl;
+            }
+            return true;
+        }
+        screenshot(std::string("failed-") + std::to_string(static_cast<int>(check)));
+        if (k) {
+            std::cout << "[" << m_name << "] KNOWN TO FAIL (" << k->why << "): " << describe(check) << ":" << found
+                      << std::endl;
+        } else {
+            ADD_FAILURE() << "[" << m_name << "] " << describe(check) << ":" << found;
+        }
+        return false;
+    }
+
+    std::string folder, loaderRecord, loaderHold;
+    std::unique_ptr<RunMarker> marker;
+    std::unique_ptr<ScreenProbe> probe;
+    std::unique_ptr<PortalServer> portal;
+    COLORREF m_desktopAtClear = CLR_INVALID;
+    Picture m_beforeStart;
+    std::string m_error;
+
+    void noteBareDesktop()
+    {
+        if (!screenReadable()) return;
+        // Where the centred pair will lie, before it does.
+        const int left = (1920 - 1044) / 2, top = (1080 - 616) / 2;
+        m_desktopAtClear = probe->pixel(left + kClear.x, top + kClear.y);
+        m_beforeStart = Picture::fromScreen(probe->display(), left, top, 1044, 616, m_error);
+    }
+
+    std::string m_name;
+    std::unique_ptr<SessionBus> m_bus;
+    std::unique_ptr<DesktopSession> m_desktop;
+    ChildProcess m_launcher;
+    size_t m_reportsBefore = 0;
+};
+
+TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
+{
+    noteBareDesktop();
+    std::string error;
+    ASSERT_TRUE(startLauncher(error)) << error;
+    // Typing first: nothing else may have given the page the keyboard.
+    const auto restartIfBroken = [&](bool held) {
+        if (held) return;
+        ASSERT_TRUE(startLauncher(error)) << error;
+    };
+    restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
+    pause(300);
+    restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
+    screenshot("shows");
+    restartIfBroken(run(Check::ClickOnArtwork, [&] { return checkStacking(); }));
+    restartIfBroken(run(Check::Drag, [&] { return checkDrag(); }));
+    restartIfBroken(run(Check::MinimiseRestore, [&] { return checkMinimiseRestore(); }));
+    run(Check::CloseConfirmed, [&] { return checkCloseConfirmed(); });
+
+    ASSERT_TRUE(startLauncher(error)) << error;
+    run(Check::HandOff, [&] { return checkHandOff(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, ::testing::ValuesIn(Desktops()),
+                         [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quarrow::test
