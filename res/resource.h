@@ -41,6 +41,19 @@
 // Strings.
 #define IDS_EXIT_CAPTION 1
 #define IDS_EXIT_CONFIRM 131
+// 150-169: the texts of the pages the platform shows in the browser panel
+// in place of a page it could not show (its own, as a system's own dialogs
+// are), in the program's language. The program itself uses none of them.
+#define IDS_PAGE_REFUSED 150
+#define IDS_PAGE_UNREACHABLE 151
+#define IDS_PAGE_NOT_FOUND 152
+#define IDS_PAGE_TIMED_OUT 153
+#define IDS_PAGE_CERTIFICATE 154
+#define IDS_PAGE_OTHER 155
+#define IDS_PAGE_CRASHED 156
+#define IDS_PAGE_RETRY 157
+#define IDS_PAGE_LOADING 158
+#define IDS_PAGE_RETRIES_ITSELF 159
 
 // The application icon.
 #define IDR_MAINFRAME 128

@@ -48,7 +48,7 @@ bool sameSecret(const std::string& a, const std::string& b)
 
 } // namespace
 
-ExtensionServer::ExtensionServer(Handler& handler) : m_handler(handler)
+ExtensionServer::ExtensionServer(Handler& handler, const std::string& directory) : m_handler(handler)
 {
     const std::string random = randomHex(8);
     m_token = randomHex(16);
@@ -56,23 +56,31 @@ ExtensionServer::ExtensionServer(Handler& handler) : m_handler(handler)
         m_error = std::string("no random numbers for the extension channel: ") + std::strerror(errno);
         return;
     }
-    m_address = "quarrow-" + std::to_string(getpid()) + "-" + random;
+    const std::string name = "quarrow-" + std::to_string(getpid()) + "-" + random;
+    m_address = directory.empty() ? name : directory + "/" + name;
 
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    // In the abstract namespace a leading zero byte comes before the name.
+    const size_t offset = directory.empty() ? 1 : 0;
+    if (offset + m_address.size() + 1 > sizeof addr.sun_path) {
+        m_error = "the extension channel's path " + m_address + " is too long for a socket";
+        return;
+    }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         m_error = std::string("socket: ") + std::strerror(errno);
         return;
     }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    // The abstract namespace: a leading zero byte, then the name.
-    std::memcpy(addr.sun_path + 1, m_address.data(), m_address.size());
-    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_address.size());
+    std::memcpy(addr.sun_path + offset, m_address.data(), m_address.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + m_address.size());
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 || listen(fd, 16) != 0) {
-        m_error = "cannot listen on the extension channel @" + m_address + ": " + std::strerror(errno);
+        m_error = "cannot listen on the extension channel " + std::string(offset ? "@" : "") + m_address + ": " +
+                  std::strerror(errno);
         ::close(fd);
         return;
     }
+    if (!directory.empty()) m_path = m_address;
     m_fd = fd;
     updateListener();
 }
@@ -88,6 +96,8 @@ ExtensionServer::~ExtensionServer()
     if (m_source) g_source_remove(m_source);
     if (m_resumeSource) g_source_remove(m_resumeSource);
     if (m_fd >= 0) ::close(m_fd);
+    // A socket in the file system is the one thing the channel leaves there.
+    if (!m_path.empty()) ::unlink(m_path.c_str());
 }
 
 size_t ExtensionServer::authenticatedConnections() const

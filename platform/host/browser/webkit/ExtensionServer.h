@@ -28,7 +28,10 @@
 // Ownership: the session (host/browser/webkit/WebKitSession.h) owns the
 // server and outlives it; the server owns its sockets and sources. An
 // abstract socket leaves nothing in the file system, so closing it (at the
-// latest when the process ends) is all the clean-up there is.
+// latest when the process ends) is all the clean-up there is; a socket file
+// (for sandboxed web processes) is removed by the destructor, and one left
+// by a launcher that was killed is removed by the next session that finds
+// it (WebKitSession).
 #pragma once
 
 #include "host/browser/webkit/ExtensionMessage.h"
@@ -52,7 +55,12 @@ public:
         ~Handler() = default;
     };
 
-    explicit ExtensionServer(Handler& handler);
+    // `directory` empty: the socket is in the abstract namespace. Otherwise
+    // it is a file in that folder (which must exist and be the user's
+    // alone), for web processes that live in a network namespace of their
+    // own, where no abstract socket of the launcher's can be seen; the
+    // server removes the file when it goes.
+    explicit ExtensionServer(Handler& handler, const std::string& directory = {});
     ~ExtensionServer();
     ExtensionServer(const ExtensionServer&) = delete;
     ExtensionServer& operator=(const ExtensionServer&) = delete;
@@ -60,7 +68,8 @@ public:
     // False with error() saying why when the socket could not be opened.
     bool listening() const { return m_fd >= 0; }
     const std::string& error() const { return m_error; }
-    // The abstract socket's name (without its leading zero byte).
+    // The abstract socket's name (without its leading zero byte), or the
+    // socket file's absolute path.
     const std::string& address() const { return m_address; }
     const std::string& token() const { return m_token; }
     // Connections that have identified themselves.
@@ -112,6 +121,7 @@ private:
     unsigned m_resumeSource = 0; // while the listener rests
     uint64_t m_accepted = 0;
     std::string m_address;
+    std::string m_path; // the socket's file, when it has one
     std::string m_token;
     std::string m_error;
     std::map<int, std::unique_ptr<Connection>> m_connections;

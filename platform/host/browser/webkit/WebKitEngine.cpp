@@ -1,5 +1,6 @@
 #include "host/browser/webkit/WebKitEngine.h"
 
+#include "host/browser/webkit/PanelPages.h"
 #include "host/browser/webkit/WebKitSession.h"
 #include "host/browser/webkit/WebKitUserBrowser.h"
 #include "host/gtk/GtkBackend.h"
@@ -9,6 +10,9 @@
 #include "win32/WinNls.h"
 
 #include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace quarrow {
 
@@ -52,6 +56,21 @@ WebKitEngine::WebKitEngine(BrowserEngineHost& host, WebKitSession& session) : Br
     g_signal_connect(m_view, "context-menu", G_CALLBACK(onContextMenu), this);
     g_signal_connect(m_view, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(onButtonPress), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(onLoadFailedWithTlsErrors), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    g_signal_connect(m_view, "permission-request", G_CALLBACK(onPermissionRequest), this);
+    g_signal_connect_after(m_view, "draw", G_CALLBACK(onDraw), this);
+    // A page's print() would open GTK's print dialog outside the panel, and
+    // fullscreen would tear the view off the launcher: neither happens.
+    g_signal_connect(m_view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) -> gboolean {
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(m_view, "enter-fullscreen",
+                     G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean { return TRUE; }), nullptr);
+    m_networkHandler =
+        g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged), this);
     session.add(*this);
     session.backend().attachView(host.window(), GTK_WIDGET(m_view));
 }
@@ -69,8 +88,12 @@ void WebKitEngine::dropView()
 {
     if (!m_view) return;
     m_session.remove(*this);
-    if (m_focusSource) g_source_remove(m_focusSource);
-    m_focusSource = 0;
+    for (unsigned* source : {&m_focusSource, &m_retrySource, &m_recoverSource, &m_loadingSource}) {
+        if (*source) g_source_remove(*source);
+        *source = 0;
+    }
+    if (m_networkHandler) g_signal_handler_disconnect(g_network_monitor_get_default(), m_networkHandler);
+    m_networkHandler = 0;
     m_session.backend().detachView(host().window());
     g_signal_handlers_disconnect_by_data(m_view, this);
     m_userBrowser.reset();
@@ -112,7 +135,14 @@ void WebKitEngine::navigateImpl(const std::u16string& url)
     webkit_web_view_load_uri(m_view, Utf16ToUtf8(url).c_str());
 }
 
-std::u16string WebKitEngine::locationImpl() const { return m_view ? utf16(webkit_web_view_get_uri(m_view)) : u""; }
+std::u16string WebKitEngine::locationImpl() const
+{
+    if (!m_view) return u"";
+    // The launcher's own page stands for the address that failed.
+    const char* uri = webkit_web_view_get_uri(m_view);
+    if (!m_panelFor.empty() && (!uri || PanelPages::isPanelUri(uri))) return Utf8ToUtf16(m_panelFor);
+    return utf16(uri);
+}
 
 void WebKitEngine::windowChangedImpl()
 {
@@ -122,6 +152,11 @@ void WebKitEngine::windowChangedImpl()
 void WebKitEngine::keyImpl(const MSG& msg)
 {
     if (!m_view) return;
+    // F5 on the launcher's own page tries the failed address again.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5 && !m_panelFor.empty()) {
+        retry();
+        return;
+    }
     bool down;
     switch (msg.message) {
     case WM_KEYDOWN:
@@ -182,8 +217,20 @@ WebKitEngine::ExternalValue WebKitEngine::externalProperty(const std::u16string&
 // ---------------------------------------------------------------------------
 // Signals of the view
 
-int WebKitEngine::onDecidePolicy(WebKitWebView*, void* decision, int type, void*)
+int WebKitEngine::onDecidePolicy(WebKitWebView*, void* decision, int type, void* data)
 {
+    auto* self = static_cast<WebKitEngine*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        // The retry button of the launcher's own page is a request, not a page.
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && g_str_equal(uri, PanelPages::kRetryUri)) {
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+            self->retry();
+            return TRUE;
+        }
+    }
     // Every navigation goes on (its before-navigate comes from the web
     // process, which knows the frame); responses that are shown and new
     // windows keep WebKit's own decisions (downloads have been decided
@@ -196,10 +243,261 @@ int WebKitEngine::onDecidePolicy(WebKitWebView*, void* decision, int type, void*
 void WebKitEngine::onLoadChanged(WebKitWebView* view, int event, void* data)
 {
     auto* self = static_cast<WebKitEngine*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self->applyHostInfo();
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    const std::u16string url = utf16(webkit_web_view_get_uri(view));
-    self->host().documentComplete(url, u"");
+    const char* uri = webkit_web_view_get_uri(view);
+    // The launcher's own pages are none of the portal's: no event.
+    const bool panel = PanelPages::isPanelUri(uri);
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        self->applyHostInfo();
+        self->setLoadPending(!panel);
+        return;
+    case WEBKIT_LOAD_COMMITTED:
+        self->setLoadPending(false);
+        if (!panel) {
+            // The portal answered: its page replaces the launcher's.
+            self->m_shownAnything = true;
+            self->m_panelFor.clear();
+            self->cancelRetry();
+            self->m_retryMs = 0;
+        }
+        return;
+    case WEBKIT_LOAD_FINISHED:
+        self->setLoadPending(false);
+        if (!panel) self->host().documentComplete(utf16(uri), u"");
+        return;
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Failed loads and the launcher's own page
+
+namespace {
+
+// Which of the launcher's pages explains a failed load; nothing for a load
+// that was only stopped (by a newer one, or a download's diversion).
+std::optional<PanelPages::Problem> problemOf(const GError* error)
+{
+    using Problem = PanelPages::Problem;
+    if (!error) return Problem::Other;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return std::nullopt;
+    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+        error->domain == WEBKIT_DOWNLOAD_ERROR) {
+        return std::nullopt;
+    }
+    if (error->domain == G_RESOLVER_ERROR) return Problem::NotFound;
+    if (error->domain == G_TLS_ERROR) return Problem::Certificate;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_CANCELLED:
+            return std::nullopt;
+        case G_IO_ERROR_CONNECTION_REFUSED:
+            return Problem::Refused;
+        case G_IO_ERROR_HOST_UNREACHABLE:
+        case G_IO_ERROR_NETWORK_UNREACHABLE:
+            return Problem::Unreachable;
+        case G_IO_ERROR_HOST_NOT_FOUND:
+            return Problem::NotFound;
+        case G_IO_ERROR_TIMED_OUT:
+            return Problem::TimedOut;
+        default:
+            break;
+        }
+    }
+    return Problem::Other;
+}
+
+} // namespace
+
+int WebKitEngine::onLoadFailed(WebKitWebView*, int, const char* uri, void* error, void* data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    self->setLoadPending(false);
+    const std::optional<PanelPages::Problem> problem = problemOf(static_cast<GError*>(error));
+    if (!problem || PanelPages::isPanelUri(uri)) return FALSE;
+    self->showPanel(static_cast<int>(*problem), uri ? uri : "");
+    return TRUE; // not WebKit's own page
+}
+
+int WebKitEngine::onLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, void*, unsigned, void* data)
+{
+    // The certificate is not valid: the page stays stopped, and the
+    // launcher's page says why.
+    auto* self = static_cast<WebKitEngine*>(data);
+    self->setLoadPending(false);
+    self->showPanel(static_cast<int>(PanelPages::Problem::Certificate), uri ? uri : "");
+    return TRUE;
+}
+
+void WebKitEngine::showPanel(int problem, const std::string& failed)
+{
+    const auto kind = static_cast<PanelPages::Problem>(problem);
+    // A page that was only recovered stands for the address it showed.
+    if (!failed.empty() && !PanelPages::isPanelUri(failed.c_str())) m_panelFor = failed;
+    if (m_panelFor.empty()) return;
+    m_panelRetries = kind != PanelPages::Problem::Crashed;
+    webkit_web_view_load_uri(m_view, PanelPages::uriFor(kind).c_str());
+    if (m_panelRetries) scheduleRetry();
+}
+
+void WebKitEngine::scheduleRetry()
+{
+    cancelRetry();
+    m_retryMs = m_retryMs == 0 ? kFirstRetryMs : std::min(m_retryMs * 2, kLongestRetryMs);
+    m_retrySource = g_timeout_add(m_retryMs, reinterpret_cast<GSourceFunc>(onRetry), this);
+}
+
+void WebKitEngine::cancelRetry()
+{
+    if (m_retrySource) g_source_remove(m_retrySource);
+    m_retrySource = 0;
+}
+
+int WebKitEngine::onRetry(void* data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    self->m_retrySource = 0;
+    self->retry();
+    return G_SOURCE_REMOVE;
+}
+
+void WebKitEngine::retry()
+{
+    if (!m_view || m_panelFor.empty()) return;
+    cancelRetry();
+    // A failure again shows the page again and waits longer; the portal's
+    // page, once committed, ends the panel.
+    webkit_web_view_load_uri(m_view, m_panelFor.c_str());
+}
+
+void WebKitEngine::onNetworkChanged(void* monitor, int available, void* data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    if (!available || self->m_panelFor.empty() || !self->m_panelRetries) return;
+    if (!g_network_monitor_get_network_available(G_NETWORK_MONITOR(monitor))) return;
+    self->retry();
+}
+
+// ---------------------------------------------------------------------------
+// The web process's end
+
+void WebKitEngine::onWebProcessTerminated(WebKitWebView* view, int reason, void* data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    // The launcher ends it itself only when the view goes.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const long long now = g_get_monotonic_time();
+    auto& deaths = self->m_deaths;
+    deaths.erase(std::remove_if(deaths.begin(), deaths.end(),
+                                [&](long long t) { return now - t > kDeathWindowSeconds * G_USEC_PER_SEC; }),
+                 deaths.end());
+    deaths.push_back(now);
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "crashed";
+    self->setLoadPending(false);
+    if (static_cast<int>(deaths.size()) >= kMaxDeaths) {
+        std::fprintf(stderr, "quarrow: the page's web process %s %d times within %d s; it is not shown again\n", why,
+                     kMaxDeaths, kDeathWindowSeconds);
+        std::fflush(stderr);
+        deaths.clear();
+        const char* uri = webkit_web_view_get_uri(view);
+        self->showPanel(static_cast<int>(PanelPages::Problem::Crashed), uri ? uri : "");
+        return;
+    }
+    std::fprintf(stderr, "quarrow: the page's web process %s; the page is loaded again\n", why);
+    std::fflush(stderr);
+    // From the main loop, once WebKit has finished telling of the end.
+    if (!self->m_recoverSource) self->m_recoverSource = g_idle_add(reinterpret_cast<GSourceFunc>(onRecover), self);
+}
+
+int WebKitEngine::onRecover(void* data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    self->m_recoverSource = 0;
+    if (!self->m_view) return G_SOURCE_REMOVE;
+    // The page it showed (or the launcher's own page, which then goes on
+    // standing for the address that failed).
+    const char* uri = webkit_web_view_get_uri(self->m_view);
+    if (uri && *uri) webkit_web_view_load_uri(self->m_view, uri);
+    return G_SOURCE_REMOVE;
+}
+
+int WebKitEngine::onPermissionRequest(WebKitWebView*, void* request, void*)
+{
+    // Nothing a page may ask for is given: pointer lock (the close button
+    // must stay in reach), notifications, location, camera, microphone,
+    // the clipboard, or anything else.
+    webkit_permission_request_deny(WEBKIT_PERMISSION_REQUEST(request));
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The loading sign
+
+void WebKitEngine::setLoadPending(bool pending)
+{
+    if (pending == m_loadPending) return;
+    m_loadPending = pending;
+    if (pending) {
+        m_loadStartedAt = g_get_monotonic_time();
+        if (!m_loadingSource) {
+            m_loadingSource = g_timeout_add(150, reinterpret_cast<GSourceFunc>(onLoadingTick), this);
+        }
+        return;
+    }
+    if (m_loadingSource) g_source_remove(m_loadingSource);
+    m_loadingSource = 0;
+    if (m_view) gtk_widget_queue_draw(GTK_WIDGET(m_view));
+}
+
+int WebKitEngine::onLoadingTick(void* data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    if (self->m_view && g_get_monotonic_time() - self->m_loadStartedAt >= kLoadingSignMs * 1000LL) {
+        gtk_widget_queue_draw(GTK_WIDGET(self->m_view));
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+int WebKitEngine::onDraw(WebKitWebView* view, void* context, void* data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    const long long waited = g_get_monotonic_time() - self->m_loadStartedAt;
+    if (!self->m_loadPending || waited < kLoadingSignMs * 1000LL) return FALSE;
+    auto* cr = static_cast<cairo_t*>(context);
+    const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+    const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view));
+    cairo_save(cr);
+    // Before any page of the portal's has shown, the sign has the panel to
+    // itself (and the launcher's page's colours); later it only sits on the
+    // page that is being left.
+    if (!self->m_shownAnything && self->m_panelFor.empty()) {
+        cairo_set_source_rgb(cr, 0x1d / 255.0, 0x1f / 255.0, 0x24 / 255.0);
+        cairo_paint(cr);
+    }
+    // Three dots, one brighter in turn, above one short line of text.
+    const int phase = static_cast<int>(waited / 300000) % 3;
+    const double cx = width / 2.0, cy = height / 2.0 - 10;
+    for (int i = 0; i < 3; ++i) {
+        const double shade = i == phase ? 0.85 : 0.45;
+        cairo_set_source_rgb(cr, shade, shade * 0.95, shade * 0.85);
+        cairo_arc(cr, cx + (i - 1) * 16, cy, 4, 0, 2 * G_PI);
+        cairo_fill(cr);
+    }
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("sans 10");
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    const std::string text = PanelPages::loadingText();
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    cairo_set_source_rgb(cr, 0.6, 0.59, 0.55);
+    cairo_move_to(cr, cx - tw / 2.0, cy + 14);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_restore(cr);
+    return FALSE;
 }
 
 int WebKitEngine::onContextMenu(WebKitWebView*, void*, void* event, void* hit, void* data)

@@ -1,5 +1,7 @@
 #include "host/browser/webkit/WebKitSession.h"
 
+#include "host/browser/webkit/BrowserDataFolders.h"
+#include "host/browser/webkit/PanelPages.h"
 #include "host/browser/webkit/WebKitEngine.h"
 #include "win32/Utf8.h"
 
@@ -9,8 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,10 +71,84 @@ int runningHelpers()
     return running;
 }
 
+// WebKit runs its sandbox with these two programs, at these paths.
+constexpr const char* kBubblewrap = "/usr/bin/bwrap";
+constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
+
+// Empty when WebKit's sandbox can start here; otherwise why not, in a few
+// words. WebKit cannot start a web process at all when bubblewrap fails, so
+// the session tries it once itself (a few milliseconds) with the namespaces
+// WebKit asks for.
+std::string probeSandbox()
+{
+    for (const char* tool : {kBubblewrap, kDbusProxy}) {
+        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) return std::string(tool) + " is not installed";
+    }
+    const char* truth = g_file_test("/usr/bin/true", G_FILE_TEST_IS_EXECUTABLE) ? "/usr/bin/true" : "/bin/true";
+    const char* argv[] = {kBubblewrap, "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", truth, nullptr};
+    gchar* errors = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_CLOEXEC_PIPES), nullptr, nullptr,
+                      nullptr, &errors, &status, &error)) {
+        std::string why = error->message;
+        g_error_free(error);
+        return why;
+    }
+    std::string why;
+    if (!g_spawn_check_wait_status(status, nullptr)) {
+        // bubblewrap says why in its first line ("bwrap: ...").
+        why = errors && *errors ? std::string(errors, strcspn(errors, "\n")) : "bubblewrap failed";
+    }
+    g_free(errors);
+    return why;
+}
+
+// Whether `folder` is a folder of this user's alone (not a link), made if
+// it is not there.
+bool ownFolder(const std::string& folder)
+{
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return false;
+    struct stat st{};
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// The folder for the channel's socket that sandboxed web processes are
+// given: the user's runtime folder, or one of the user's own in /tmp when
+// that path is too long for a socket. Sockets that launchers which no
+// longer run left there are removed. Empty, with `problem` set, when there
+// is none.
+std::string channelFolder(std::string& problem)
+{
+    // "/quarrow-<pid>-<16 hex digits>" after the folder.
+    constexpr size_t kNameLength = 40;
+    const std::string candidates[] = {std::string(g_get_user_runtime_dir()) + "/quarrow",
+                                      "/tmp/quarrow-" + std::to_string(geteuid())};
+    for (const std::string& folder : candidates) {
+        if (folder.size() + kNameLength >= sizeof(sockaddr_un{}.sun_path) || !ownFolder(folder)) continue;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* d = readdir(dir)) {
+                const long pid = std::strncmp(d->d_name, "quarrow-", 8) == 0 ? std::atol(d->d_name + 8) : 0;
+                if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                    unlinkat(dirfd(dir), d->d_name, 0);
+                }
+            }
+            closedir(dir);
+        }
+        return folder;
+    }
+    problem = "no folder of the user's own for the channel to the sandbox";
+    return {};
+}
+
 } // namespace
 
 WebKitSession::WebKitSession(GtkBackend& backend, const std::string& extensionDirectory)
-    : m_backend(backend), m_server(*this),
+    : m_backend(backend), m_sandboxProblem(probeSandbox()),
+      m_channelFolder(m_sandboxProblem.empty() ? channelFolder(m_sandboxProblem) : std::string()),
+      m_server(*this, m_channelFolder),
       m_extensionDirectory(extensionDirectory.empty() ? executableDirectory() + "/" + kExtensionFolder
                                                      : extensionDirectory)
 {
@@ -79,9 +159,7 @@ WebKitSession::WebKitSession(GtkBackend& backend, const std::string& extensionDi
         m_extensionProblem = ExtensionProblem::Missing;
         m_extensionProblemText = "the web-process extension " + extension + " is missing";
     }
-    // In memory only: the program keeps no files of its own, and the
-    // browser's cookies and caches are no exception.
-    m_context = webkit_web_context_new_ephemeral();
+    makeContext();
 
     // Pages are drawn without hardware acceleration (no GL context in the
     // web process): a login page has nothing to composite on a GPU, and
@@ -92,6 +170,9 @@ WebKitSession::WebKitSession(GtkBackend& backend, const std::string& extensionDi
     // measurable, and keep WebKit's defaults.
     m_settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(m_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // A page's fullscreen would tear the view off the launcher's windows.
+    webkit_settings_set_enable_fullscreen(m_settings, FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(m_settings, FALSE);
     g_signal_connect(m_context, "initialize-web-extensions",
                      G_CALLBACK(+[](WebKitWebContext* context, gpointer data) {
                          auto* self = static_cast<WebKitSession*>(data);
@@ -101,6 +182,69 @@ WebKitSession::WebKitSession(GtkBackend& backend, const std::string& extensionDi
                                                     self->m_server.token().c_str()));
                      }),
                      this);
+}
+
+void WebKitSession::makeContext()
+{
+    // The browser's data between runs, as the player's own browser keeps
+    // its own; in memory when its folders cannot take it.
+    const BrowserDataFolders folders = BrowserDataFolders::forUser();
+    WebKitWebsiteDataManager* manager;
+    if (folders.problem.empty()) {
+        manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                           folders.data.c_str(), "base-cache-directory",
+                                                           folders.cache.c_str(), nullptr));
+        m_dataFolder = folders.data;
+    } else {
+        std::fprintf(stderr, "quarrow: the browser's data is kept in memory only: %s\n", folders.problem.c_str());
+        std::fflush(stderr);
+        manager = webkit_website_data_manager_new_ephemeral();
+    }
+    // WebKit eases a web process's caches from a third of the limit and
+    // ends the process at the limit itself, measured every second.
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, kWebProcessMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
+    m_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    if (!m_dataFolder.empty()) {
+        // SQLite's locks let two launchers at once share the store.
+        const std::string cookies = m_dataFolder + "/" + BrowserDataFolders::kCookieFile;
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                                     cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
+    g_object_unref(manager);
+
+    if (m_sandboxProblem.empty()) {
+        webkit_web_context_set_sandbox_enabled(m_context, TRUE);
+        // The channel's socket, and the extension (which WebKit would not
+        // find in the sandbox when it lies outside the system's folders).
+        webkit_web_context_add_path_to_sandbox(m_context, m_channelFolder.c_str(), TRUE);
+        webkit_web_context_add_path_to_sandbox(m_context, m_extensionDirectory.c_str(), TRUE);
+    } else {
+        std::fprintf(stderr, "quarrow: the web pages run without a sandbox: %s\n", m_sandboxProblem.c_str());
+        std::fflush(stderr);
+    }
+
+    // The launcher's own pages, which no web page can load or link to.
+    webkit_web_context_register_uri_scheme(m_context, PanelPages::kScheme,
+                                           reinterpret_cast<WebKitURISchemeRequestCallback>(servePanelPage), this,
+                                           nullptr);
+    webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(m_context),
+                                                         PanelPages::kScheme);
+}
+
+void WebKitSession::servePanelPage(void* data, void*)
+{
+    auto* request = static_cast<WebKitURISchemeRequest*>(data);
+    const std::string html = PanelPages::html(webkit_uri_scheme_request_get_uri(request));
+    GBytes* bytes = g_bytes_new(html.data(), html.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(html.size()), "text/html");
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
 }
 
 WebKitSession::~WebKitSession()
@@ -194,6 +338,9 @@ int WebKitSession::destroyRetired(void* data)
     std::vector<GtkWidget*> views;
     views.swap(self->m_retired);
     for (GtkWidget* view : views) {
+        // Its web process ends now, whatever its page is doing (a page busy
+        // in a loop would not hear that the view has gone for seconds).
+        webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
         gtk_widget_destroy(view);
         g_object_unref(view);
     }
@@ -216,6 +363,9 @@ ExtensionMessage WebKitSession::answer(const ExtensionMessage& request)
     // A page whose engine has closed (its web process still finishing what
     // it was doing) gets answers that change nothing.
     WebKitEngine* engine = engineOf(request.page);
+    // The launcher's own pages are none of the portal's: nothing of theirs
+    // is an event, and they have no external object.
+    if (PanelPages::isPanelUri(request.first.c_str()) && request.kind != Kind::GetProperty) engine = nullptr;
     switch (request.kind) {
     case Kind::BeforeNavigate:
         if (engine) engine->frameNavigating(Utf8ToUtf16(request.first), Utf8ToUtf16(request.second));

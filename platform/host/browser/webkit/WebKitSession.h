@@ -1,9 +1,18 @@
 // What the WebKitGTK engines of one screen share: the web context (its
-// web and network processes, kept in memory only, since the program keeps
-// no files of its own), the launcher's end of the private channel to the
-// web-process extension (host/browser/webkit/ExtensionServer.h), and the
-// engines that live now, found by their page when the extension speaks for
-// one.
+// web and network processes, and the browser's data between runs, in the
+// folders host/browser/webkit/BrowserDataFolders.h names), the launcher's
+// end of the private channel to the web-process extension
+// (host/browser/webkit/ExtensionServer.h), and the engines that live now,
+// found by their page when the extension speaks for one.
+//
+// The web processes run in WebKit's bubblewrap sandbox (no network, no
+// files of the user's) where it can run; the channel is then a socket file
+// in a folder of the launcher's own that the sandbox is given. Where it
+// cannot (bwrap or xdg-dbus-proxy missing, no user namespaces), one line
+// says so and they run without it. A web process that uses more memory
+// than kWebProcessMemoryLimitMiB is ended by WebKit (and its page brought
+// back by its engine); the session ends the web processes itself when it
+// goes, so that none outlives the launcher, whatever its page is doing.
 //
 // The extension (target quarrow_webext, file quarrow-webext.so) is loaded
 // by every web process from the extension directory: by default the folder
@@ -41,9 +50,21 @@ public:
     static constexpr const char* kExtensionFile = "quarrow-webext.so";
     static constexpr const char* kExtensionFolder = "web-extension";
 
+    // The memory a web process may use: about four times the most a login
+    // page has been measured to take at its peak (241 MiB), so that only a
+    // runaway page reaches it, and well below what a small machine has.
+    static constexpr unsigned kWebProcessMemoryLimitMiB = 1024;
+
     // `extensionDirectory` empty: kExtensionFolder beside the running
     // executable.
     explicit WebKitSession(GtkBackend& backend, const std::string& extensionDirectory = {});
+    // Whether the web processes run in the sandbox, and, when they do not,
+    // why not (one line).
+    bool sandboxed() const { return m_sandboxProblem.empty(); }
+    const std::string& sandboxProblem() const { return m_sandboxProblem; }
+    // The folder of the browser's data between runs; empty when it is kept
+    // in memory.
+    const std::string& dataFolder() const { return m_dataFolder; }
     ~WebKitSession();
     WebKitSession(const WebKitSession&) = delete;
     WebKitSession& operator=(const WebKitSession&) = delete;
@@ -88,9 +109,15 @@ private:
     static int destroyRetired(void* self);
     static void onViewLoadChanged(void* view, int event, void* self);
     static int runUnreachableHandler(void* self);
+    static void servePanelPage(void* request, void* self);
+    void makeContext();
 
     GtkBackend& m_backend;
+    // Before the server: it decides where the channel's socket lives.
+    std::string m_sandboxProblem;
+    std::string m_channelFolder;
     ExtensionServer m_server;
+    std::string m_dataFolder;
     std::string m_extensionDirectory;
     WebKitWebContext* m_context = nullptr;
     WebKitSettings* m_settings = nullptr;

@@ -41,6 +41,8 @@ bool isDownload(WebKitResponsePolicyDecision* decision)
 WebKitUserBrowser::WebKitUserBrowser(WebKitWebView* view, WebKitWebContext* context) : m_view(view), m_context(context)
 {
     g_signal_connect(m_view, "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(m_view, "button-press-event", G_CALLBACK(onUserAction), this);
+    g_signal_connect(m_view, "key-press-event", G_CALLBACK(onUserAction), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(m_context, "download-started", G_CALLBACK(onDownloadStarted), this);
 }
@@ -66,22 +68,42 @@ bool WebKitUserBrowser::openInUserBrowser(const std::string& uri)
     return result > 32;
 }
 
-void* WebKitUserBrowser::onCreate(WebKitWebView*, void* data, void*)
+int WebKitUserBrowser::onUserAction(WebKitWebView*, void*, void* self)
 {
+    auto* me = static_cast<WebKitUserBrowser*>(self);
+    me->m_actionMayOpen = true;
+    me->m_actionRefused = false;
+    return FALSE; // the event goes on to the page
+}
+
+void* WebKitUserBrowser::onCreate(WebKitWebView*, void* data, void* self)
+{
+    auto* me = static_cast<WebKitUserBrowser*>(self);
     auto* action = static_cast<WebKitNavigationAction*>(data);
     const char* uri = requestUri(webkit_navigation_action_get_request(action));
     if (!webkit_navigation_action_is_user_gesture(action)) {
         // A pop-up the page's script opens on its own: nothing opens.
         std::fprintf(stderr, "quarrow: a page's pop-up of %s was not opened: no user asked for it\n",
                      uri && *uri ? uri : "(no address)");
+    } else if (!me->m_actionMayOpen) {
+        // One action, one window: a handler that asks for more opens no
+        // more (and says so once).
+        if (!me->m_actionRefused) {
+            std::fprintf(stderr, "quarrow: a new window of %s was not opened: one user action opens one window\n",
+                         uri && *uri ? uri : "(no address)");
+        }
+        me->m_actionRefused = true;
     } else if (!isWebAddress(uri)) {
         // about:blank (a window the page would write itself), a local file,
         // another scheme's handler: nothing the user's browser should get
         // from a page.
         std::fprintf(stderr, "quarrow: a new window of %s was not opened: not a web address\n",
                      uri && *uri ? uri : "(no address)");
-    } else if (!openInUserBrowser(uri)) {
-        std::fprintf(stderr, "quarrow: a new window of %s could not be opened in the user's browser\n", uri);
+    } else {
+        me->m_actionMayOpen = false;
+        if (!openInUserBrowser(uri)) {
+            std::fprintf(stderr, "quarrow: a new window of %s could not be opened in the user's browser\n", uri);
+        }
     }
     std::fflush(stderr);
     // The launcher never makes a window of its own for it.

@@ -2,9 +2,11 @@
 // user's own browser, and only when the user asked for it:
 //   - a new window (a link with target="_blank", window.open) that a
 //     user's action asks for opens its address in the user's default
-//     browser, through the shell open the link buttons use; a script's
-//     pop-up without a user gesture opens nothing; the launcher never
-//     makes a window of its own for it (WebKit's "create" gets none);
+//     browser, through the shell open the link buttons use; one user
+//     action (a press of a mouse button or a key in the page) opens at most
+//     one, however many its handler asks for; a script's pop-up without a
+//     user gesture opens nothing; the launcher never makes a window of its
+//     own for it (WebKit's "create" gets none);
 //   - a download (a response WebKit would save rather than show: an
 //     attachment, or a type it cannot show) is never written by the
 //     launcher. When it comes from a navigation the user started (a click
@@ -41,6 +43,7 @@ public:
 
 private:
     static void* onCreate(WebKitWebView* view, void* action, void* self);
+    static int onUserAction(WebKitWebView* view, void* event, void* self);
     static int onDecidePolicy(WebKitWebView* view, void* decision, int type, void* self);
     static void onDownloadStarted(WebKitWebContext* context, void* download, void* self);
     static int onDecideDestination(void* download, const char* name, void* self);
@@ -56,6 +59,10 @@ private:
     // The addresses of navigations a user's gesture started, not yet
     // answered: a download among them is the user's.
     std::set<std::string> m_userNavigations;
+    // The user's last action in the page may still open a new window; and
+    // whether a further one it asked for has been reported.
+    bool m_actionMayOpen = false;
+    bool m_actionRefused = false;
 };
 
 } // namespace quarrow

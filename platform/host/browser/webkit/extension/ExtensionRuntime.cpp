@@ -1,5 +1,6 @@
 #include "host/browser/webkit/extension/ExtensionRuntime.h"
 
+#include "host/browser/webkit/PanelPages.h"
 #include "host/browser/webkit/extension/ExternalObject.h"
 
 #include <webkit2/webkit-web-extension.h>
@@ -104,7 +105,8 @@ int ExtensionRuntime::onSendRequest(WebKitWebPage* page, WebKitURIRequest* reque
     if (!navigation) return FALSE;
 
     const char* uri = webkit_uri_request_get_uri(request);
-    if (!uri) return FALSE;
+    // The launcher's own pages are none of the portal's.
+    if (!uri || PanelPages::isPanelUri(uri)) return FALSE;
     bool top;
     if (dest) {
         top = g_str_equal(dest, "document");
@@ -155,6 +157,9 @@ void ExtensionRuntime::onWindowObjectCleared(WebKitScriptWorld* world, WebKitWeb
 {
     auto* self = static_cast<ExtensionRuntime*>(data);
     const uint64_t id = webkit_web_page_get_id(page);
+    // The launcher's own pages take no part in the hand-off: no event, no
+    // window.external.
+    if (PanelPages::isPanelUri(webkit_frame_get_uri(frame))) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!context) return;
     ExternalObject::install(context, *self->m_channel, id);

@@ -14,12 +14,15 @@ namespace quarrow {
 LauncherChannel::LauncherChannel(const std::string& address, const std::string& token)
 {
     sockaddr_un addr{};
-    if (address.empty() || address.size() + 1 > sizeof addr.sun_path) return;
+    // An absolute path names a socket file; anything else an abstract socket,
+    // whose name follows a leading zero byte.
+    const size_t offset = !address.empty() && address[0] == '/' ? 0 : 1;
+    if (address.empty() || offset + address.size() + 1 > sizeof addr.sun_path) return;
     m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) return;
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, address.data(), address.size());
-    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
+    std::memcpy(addr.sun_path + offset, address.data(), address.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + address.size());
     int r;
     do {
         r = connect(m_fd, reinterpret_cast<sockaddr*>(&addr), length);

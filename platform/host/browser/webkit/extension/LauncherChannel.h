@@ -1,6 +1,7 @@
 // The extension's end of the private channel to the launcher (the UI
 // process's host/browser/webkit/ExtensionServer.h), inside a WebKit web
-// process: one connection to the launcher's abstract socket, opened when
+// process: one connection to the launcher's socket (abstract, or a file
+// when the web process runs in a sandbox), opened when
 // the extension starts and identified by the token the launcher handed the
 // extension. Each request blocks the web process's main thread until its
 // answer comes: page script reads window.external synchronously, and the
