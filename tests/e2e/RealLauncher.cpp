@@ -184,7 +184,14 @@ bool RealLauncher::startLauncher(const Start& how)
     return waitForStartPage();
 }
 
-bool RealLauncher::startLauncherOnly(const Start& how)
+bool RealLauncher::startLauncherOnly(const Start& how) { return startProcess(m_launcher, how, folder + "/launcher.log"); }
+
+bool RealLauncher::startAnotherLauncher(ChildProcess& process, const std::string& log)
+{
+    return startProcess(process, Start{}, log);
+}
+
+bool RealLauncher::startProcess(ChildProcess& process, const Start& how, const std::string& log)
 {
     {
         ScopedEnvironment environment;
@@ -195,12 +202,12 @@ bool RealLauncher::startLauncherOnly(const Start& how)
         environment.set("QUARROW_RECORD_HOLD", loaderHold);
         for (const auto& [name, value] : how.variables) environment.set(name.c_str(), value);
         std::string error;
-        m_launcher.setDirectory(how.directory);
-        m_launcher.setStandardInputClosed(how.closedInput);
+        process.setDirectory(how.directory);
+        process.setStandardInputClosed(how.closedInput);
         const std::string program = how.program.empty() ? std::string(QUARROW_E2E_LAUNCHER) : how.program;
         std::vector<std::string> command = how.wrapper;
         command.push_back(program);
-        if (!m_launcher.start(command, folder + "/launcher.log", -1, error)) {
+        if (!process.start(command, log, -1, error)) {
             ADD_FAILURE() << error;
             return false;
         }

@@ -80,6 +80,9 @@ protected:
     bool startLauncher(const Start& how);
     // Starts the launcher and returns at once.
     bool startLauncherOnly(const Start& how);
+    // Starts another launcher beside the first, in the same environment,
+    // as `process`, logging to `log`; returns at once.
+    bool startAnotherLauncher(ChildProcess& process, const std::string& log);
     // A copy of the program in a folder of the test's own (<folder>/<name>/),
     // with its web engine module and the web-process extension beside it (or
     // a file of that name that no web process can load), and without the
@@ -138,6 +141,7 @@ private:
     // marker, the launcher's own home and XDG folders, no desktop's
     // variables, and the session bus (once there is one).
     void setSessionEnvironment(ScopedEnvironment& environment);
+    bool startProcess(ChildProcess& process, const Start& how, const std::string& log);
 
     std::unique_ptr<CompositingManager> m_compositor;
     std::unique_ptr<SessionBus> m_bus;

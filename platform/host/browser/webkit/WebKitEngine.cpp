@@ -316,6 +316,9 @@ int WebKitEngine::onLoadFailed(WebKitWebView*, int, const char* uri, void* error
     self->setLoadPending(false);
     const std::optional<PanelPages::Problem> problem = problemOf(static_cast<GError*>(error));
     if (!problem || PanelPages::isPanelUri(uri)) return FALSE;
+    std::fprintf(stderr, "quarrow: %s could not be loaded: %s\n", uri ? uri : "(no address)",
+                 error ? static_cast<GError*>(error)->message : "no reason given");
+    std::fflush(stderr);
     self->showPanel(static_cast<int>(*problem), uri ? uri : "");
     return TRUE; // not WebKit's own page
 }
@@ -326,6 +329,8 @@ int WebKitEngine::onLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, voi
     // launcher's page says why.
     auto* self = static_cast<WebKitEngine*>(data);
     self->setLoadPending(false);
+    std::fprintf(stderr, "quarrow: %s could not be loaded: its certificate is not valid\n", uri ? uri : "(no address)");
+    std::fflush(stderr);
     self->showPanel(static_cast<int>(PanelPages::Problem::Certificate), uri ? uri : "");
     return TRUE;
 }
@@ -406,6 +411,9 @@ void WebKitEngine::onWebProcessTerminated(WebKitWebView* view, int reason, void*
     }
     std::fprintf(stderr, "quarrow: the page's web process %s; the page is loaded again\n", why);
     std::fflush(stderr);
+    // The view forgets its address with its process.
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && *uri) self->m_recoverUri = uri;
     // From the main loop, once WebKit has finished telling of the end.
     if (!self->m_recoverSource) self->m_recoverSource = g_idle_add(reinterpret_cast<GSourceFunc>(onRecover), self);
 }
@@ -417,8 +425,11 @@ int WebKitEngine::onRecover(void* data)
     if (!self->m_view) return G_SOURCE_REMOVE;
     // The page it showed (or the launcher's own page, which then goes on
     // standing for the address that failed).
-    const char* uri = webkit_web_view_get_uri(self->m_view);
-    if (uri && *uri) webkit_web_view_load_uri(self->m_view, uri);
+    if (!self->m_recoverUri.empty()) {
+        webkit_web_view_load_uri(self->m_view, self->m_recoverUri.c_str());
+    } else {
+        webkit_web_view_reload(self->m_view);
+    }
     return G_SOURCE_REMOVE;
 }
 

@@ -153,6 +153,7 @@ private:
     unsigned long m_networkHandler = 0;
     std::vector<long long> m_deaths; // when the web process ended, monotonic microseconds
     unsigned m_recoverSource = 0;
+    std::string m_recoverUri; // what the view showed when its process ended
     bool m_loadPending = false;   // a page's load has started and shows nothing yet
     bool m_shownAnything = false; // a page of the portal's has been committed
     long long m_loadStartedAt = 0;
