@@ -61,8 +61,11 @@ void RealLauncher::SetUp()
     m_compositor = std::make_unique<CompositingManager>(*probe);
     std::string error;
     ASSERT_TRUE(m_compositor->start(error)) << error;
-    fs::create_directories(folder + "/runtime");
-    fs::permissions(folder + "/runtime", fs::perms::owner_all);
+    // A runtime folder as short as a desktop's (/run/user/<uid>): the
+    // sockets that WebKit's sandbox makes in it must fit a socket's path.
+    std::string runtimeTemplate = "/tmp/quarrow-e2e-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(runtimeTemplate.data()));
+    runtime = runtimeTemplate;
     {
         ScopedEnvironment environment;
         setSessionEnvironment(environment);
@@ -83,7 +86,7 @@ void RealLauncher::setSessionEnvironment(ScopedEnvironment& environment)
     environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
     environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
     environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
-    environment.set("XDG_RUNTIME_DIR", folder + "/runtime");
+    environment.set("XDG_RUNTIME_DIR", runtime);
     // No desktop environment: xdg-open takes the generic way, which honours
     // $BROWSER.
     for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
@@ -119,6 +122,10 @@ void RealLauncher::TearDown()
         }
     }
     if (portal) portal->stop();
+    if (!runtime.empty()) {
+        std::error_code ignored;
+        fs::remove_all(runtime, ignored);
+    }
     m_compositor.reset();
     probe.reset();
     XServer::instance().stop();

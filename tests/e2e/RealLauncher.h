@@ -130,6 +130,7 @@ protected:
     std::string loaderHold;    // the loader waits until this file exists
     std::string browserRecord; // one address a line, written by $BROWSER
     std::string downloads;     // $XDG_DOWNLOAD_DIR, in the launcher's home
+    std::string runtime;       // $XDG_RUNTIME_DIR, a short folder of the test's own in /tmp
     std::unique_ptr<ScreenProbe> probe;
     std::unique_ptr<PortalServer> portal;
     std::unique_ptr<RunMarker> marker;

@@ -257,6 +257,26 @@ window.addEventListener("load", function () {
     EXPECT_EQ(0, countLines("quarrow:")) << launcherLog();
 }
 
+TEST_F(SessionLauncher, ThePagesSessionCookieOutlivesTheNetworkProcess)
+{
+    servePortalWith(R"js(
+window.addEventListener("load", function () { document.cookie = "session=abc; path=/"; });
+document.addEventListener("keydown", function () { report("cookie=" + encodeURIComponent(document.cookie)); });
+)js");
+    ASSERT_TRUE(startLauncher());
+    std::vector<pid_t> network;
+    ASSERT_TRUE(waitUntil([&] { return !(network = processesNamed("WebKitNetworkProcess")).empty(); }));
+    // The launcher has seen the cookie once the page has reported its load.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (pid_t pid : network) kill(pid, SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return countLines("its session cookies were given back") == 1; })) << launcherLog();
+    // A new network process has the cookie: the page reads it at the next key.
+    ASSERT_TRUE(focusAccountField());
+    typeText("k");
+    ASSERT_TRUE(waitUntil([&] { return !portal->reports("cookie").empty(); })) << launcherLog();
+    EXPECT_EQ("session=abc", portal->reports("cookie").back());
+}
+
 TEST_F(SessionLauncher, AStoreThatCannotBeWrittenFallsBackToMemoryWithOneLine)
 {
     // A file where the data folder should be.

@@ -2,6 +2,7 @@
 
 #include "host/browser/webkit/BrowserDataFolders.h"
 #include "host/browser/webkit/PanelPages.h"
+#include "host/browser/webkit/SessionCookies.h"
 #include "host/browser/webkit/WebKitEngine.h"
 #include "win32/Utf8.h"
 
@@ -83,6 +84,12 @@ std::string probeSandbox()
 {
     for (const char* tool : {kBubblewrap, kDbusProxy}) {
         if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) return std::string(tool) + " is not installed";
+    }
+    // WebKit gives the sandbox the session's buses through sockets of
+    // xdg-dbus-proxy's in the runtime folder, whose path must fit a socket's.
+    const std::string proxy = std::string(g_get_user_runtime_dir()) + "/webkitgtk/a11y-proxy-XXXXXX";
+    if (proxy.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        return "the runtime folder's path " + std::string(g_get_user_runtime_dir()) + " is too long for its sockets";
     }
     const char* truth = g_file_test("/usr/bin/true", G_FILE_TEST_IS_EXECUTABLE) ? "/usr/bin/true" : "/bin/true";
     const char* argv[] = {kBubblewrap, "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", truth, nullptr};
@@ -215,6 +222,8 @@ void WebKitSession::makeContext()
         webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                      cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
+    // A login session's cookies outlive the network process that holds them.
+    m_sessionCookies = std::make_unique<SessionCookies>(webkit_website_data_manager_get_cookie_manager(manager));
     g_object_unref(manager);
 
     if (m_sandboxProblem.empty()) {
@@ -257,6 +266,7 @@ WebKitSession::~WebKitSession()
     destroyRetired(this);
     g_signal_handlers_disconnect_by_data(m_context, this);
     g_object_unref(m_settings);
+    m_sessionCookies.reset();
     // The last reference: the context ends its web and network processes.
     g_object_unref(m_context);
     // They end once the context has let go of them and WebKit has told

@@ -32,6 +32,7 @@
 #include "host/browser/webkit/ExtensionServer.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace quarrow {
 
 class GtkBackend;
+class SessionCookies;
 class WebKitEngine;
 
 class WebKitSession final : private ExtensionServer::Handler {
@@ -121,6 +123,7 @@ private:
     std::string m_extensionDirectory;
     WebKitWebContext* m_context = nullptr;
     WebKitSettings* m_settings = nullptr;
+    std::unique_ptr<SessionCookies> m_sessionCookies;
     std::vector<WebKitEngine*> m_engines;
     std::vector<GtkWidget*> m_retired;
     unsigned m_retireSource = 0;
