@@ -11,6 +11,9 @@
 #   - exec to start page painted: until a pixel of the start page shows in
 #     the panel, against bare_webview (one WebKitGTK view of the panel's
 #     size in a bare GTK window) placed over the panel's spot;
+#   - the same start page and memory for the launcher with WebKit's sandbox
+#     turned off (WebKit's own WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS), to
+#     set what the sandbox costs against what it saves;
 #   - memory with the start page loaded, one program at a time: the sum over
 #     the program and every process below it (WebKit's web and network
 #     processes) of the proportional set size (Pss, /proc/<pid>/smaps_rollup:
@@ -38,6 +41,7 @@
 # installed. Prints "key value" lines (times in ms, memory in kB):
 #   skin_launcher skin_bare page_launcher page_bare
 #   pss_launcher pss_bare hwm_launcher hwm_bare resident_launcher resident_bare
+#   page_unsandboxed pss_unsandboxed hwm_unsandboxed
 # on success; otherwise one line on standard error and a non-zero status.
 # Every process it started is stopped before it returns; each run's figures
 # go to <build dir>/real-screen.log.
@@ -288,7 +292,8 @@ watch() {
 }
 ms_at() { awk -v p="$1" '$1 == p && $2 != "timeout" { print $2 }'; }
 
-skin_launcher=() page_launcher=() skin_bare=() page_bare=()
+skin_launcher=() page_launcher=() skin_bare=() page_bare=() page_unsandboxed=()
+unsandboxed=(env WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 "$work/launcher/quarrow-launcher")
 if [ "$runs" -gt 0 ]; then
     # The screen before anything runs, so that no colour waited for is one the
     # screen already shows.
@@ -319,6 +324,11 @@ for ((run = 0; run < runs; ++run)); do
     ms="$(ms_at "$background_point" <<<"$out")"
     [ -n "$ms" ] || fail "the bare skin did not show (see $log)"
     skin_bare+=("$ms")
+
+    out="$(watch unsandboxed "$page_point=$page_colour" "${unsandboxed[@]}")"
+    ms="$(ms_at "$page_point" <<<"$out")"
+    [ -n "$ms" ] || fail "the launcher without its sandbox did not show the page (see $log)"
+    page_unsandboxed+=("$ms")
 
     out="$(watch bare "$page_point=$bare_page_colour" "$bare" "$start_page" "$panel_x" "$panel_y")"
     ms="$(ms_at "$page_point" <<<"$out")"
@@ -362,11 +372,15 @@ measure() {
 }
 
 pss_launcher=() pss_bare=() hwm_launcher=() hwm_bare=() resident_launcher=() resident_bare=()
+pss_unsandboxed=() hwm_unsandboxed=()
 for ((run = 0; run < memory_runs; ++run)); do
     measure launcher "$work/launcher/quarrow-launcher"
     pss_launcher+=("$pss")
     hwm_launcher+=("$hwm")
     [ -z "$resident" ] || resident_launcher+=("$resident")
+    measure unsandboxed "${unsandboxed[@]}"
+    pss_unsandboxed+=("$pss")
+    hwm_unsandboxed+=("$hwm")
     measure bare "$bare" "$start_page"
     pss_bare+=("$pss")
     hwm_bare+=("$hwm")
@@ -384,3 +398,6 @@ report hwm_launcher "${hwm_launcher[@]}"
 report hwm_bare "${hwm_bare[@]}"
 report resident_launcher "${resident_launcher[@]}"
 report resident_bare "${resident_bare[@]}"
+report page_unsandboxed "${page_unsandboxed[@]}"
+report pss_unsandboxed "${pss_unsandboxed[@]}"
+report hwm_unsandboxed "${hwm_unsandboxed[@]}"
