@@ -91,7 +91,9 @@ void Raster::alphaBlend(const RasterTarget& dest, int x, int y, int width, int h
 void Raster::coverage(const RasterTarget& target, int x, int y, const BYTE* mask, int maskWidth, int maskHeight,
                       int maskStride, Bgra colour)
 {
-    if (!target.buffer) return;
+    // A mask that could not be made (text without any font to draw it in)
+    // covers nothing.
+    if (!target.buffer || !mask || maskWidth <= 0 || maskHeight <= 0 || maskStride < maskWidth) return;
     RECT area{x + target.origin.x, y + target.origin.y, x + target.origin.x + maskWidth,
               y + target.origin.y + maskHeight};
     area = intersect(area, target.clip);

@@ -101,6 +101,9 @@ TextRenderer::Mask TextRenderer::render(const TextStyle& style, const std::u16st
     mask.height = size.cy + 2 * mask.pad;
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height));
+    // Without a single font on the machine pango measures nonsense, and no
+    // surface that size can be made: there is nothing to draw.
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return Mask{};
     std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
     auto layout = makeLayout(cr.get(), style, bytes);
     PangoRectangle logical;

@@ -2,6 +2,8 @@
 // alpha blend and text, checked by exact pixel values.
 #include "HostFixture.h"
 
+#include "host/Raster.h"
+
 namespace quarrow::test {
 namespace {
 
@@ -204,6 +206,23 @@ TEST_F(DrawingTest, CentredTextLandsInTheMiddleOfItsRectangle)
     SelectObject(clip.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
     DeleteObject(white);
+}
+
+// Text on a machine without a single font: pango measures nonsense and no
+// coverage mask that size can be made, so there is none, and a missing
+// mask covers nothing. (CTest also runs these tests without any font.)
+TEST_F(DrawingTest, AMissingCoverageMaskCoversNothing)
+{
+    PixelBuffer buffer(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) buffer.set(x, y, Bgra{255, 255, 255, 255});
+    }
+    const RasterTarget target{&buffer, POINT{0, 0}, RECT{0, 0, 8, 8}};
+    Raster::coverage(target, 0, -700000, nullptr, 1000000, 1400000, 0, Bgra{0, 0, 0, 255});
+    Raster::coverage(target, 0, 0, nullptr, 8, 8, 0, Bgra{0, 0, 0, 255});
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) ASSERT_TRUE(buffer.get(x, y) == (Bgra{255, 255, 255, 255})) << x << ", " << y;
+    }
 }
 
 TEST_F(DrawingTest, WindowContextsDrawOnTheTopLevelSurfaceClippedToTheChild)
