@@ -18,22 +18,15 @@ END_MESSAGE_MAP()
 
 CBackDialogBase::CBackDialogBase() : CDialog(IDD_BACK_DIALOG, nullptr), m_pBackImage(nullptr), m_pForeDialog(nullptr)
 {
-    HINSTANCE module = AfxGetResourceHandle();
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDB_BACKGROUND), _T("PNG"));
-    DWORD size = SizeofResource(module, found);
-    HGLOBAL resource = LoadResource(module, found);
-    const void* bytes = LockResource(resource);
-
-    m_hImageMemory = GlobalAlloc(GMEM_FIXED, size);
-    void* copy = GlobalLock(m_hImageMemory);
-    if (copy && bytes && size) std::memcpy(copy, bytes, size);
-
-    IStream* stream = nullptr;
-    CreateStreamOnHGlobal(m_hImageMemory, FALSE, &stream);
-    m_pBackImage = Gdiplus::Image::FromStream(stream, FALSE);
-
-    GlobalUnlock(m_hImageMemory);
-    if (stream) stream->Release();
+    if (m_backSource.Open(IDB_BACKGROUND, _T("PNG"))) {
+        m_pBackImage = Gdiplus::Image::FromStream(m_backSource.GetStream(), FALSE);
+    }
+    // The window, its overlay and its layered content all take the
+    // picture's size; an image that did not decode has none.
+    if (m_pBackImage) {
+        m_backSize.cx = static_cast<int>(m_pBackImage->GetWidth());
+        m_backSize.cy = static_cast<int>(m_pBackImage->GetHeight());
+    }
 }
 
 CBackDialogBase::~CBackDialogBase()
@@ -42,14 +35,11 @@ CBackDialogBase::~CBackDialogBase()
         delete m_pForeDialog;
         m_pForeDialog = nullptr;
     }
+    // The image goes before the stream it reads from (a member, freed after
+    // this body).
     if (m_pBackImage) {
         delete m_pBackImage;
         m_pBackImage = nullptr;
-    }
-    // The image is gone, so the memory it was decoded from can go too.
-    if (m_hImageMemory) {
-        GlobalFree(m_hImageMemory);
-        m_hImageMemory = nullptr;
     }
 }
 
@@ -65,15 +55,12 @@ BOOL CBackDialogBase::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    int w = m_pBackImage ? static_cast<int>(m_pBackImage->GetWidth()) : 0;
-    int h = m_pBackImage ? static_cast<int>(m_pBackImage->GetHeight()) : 0;
+    const int w = m_backSize.cx, h = m_backSize.cy;
     MoveWindow(0, 0, w, h, TRUE);
 
     ModifyStyle(WS_CHILD | WS_CAPTION, WS_POPUP);
     ModifyStyleEx(0, WS_EX_LAYERED);
 
-    w = m_pBackImage ? static_cast<int>(m_pBackImage->GetWidth()) : 0;
-    h = m_pBackImage ? static_cast<int>(m_pBackImage->GetHeight()) : 0;
     ::SetWindowPos(m_pForeDialog ? m_pForeDialog->GetSafeHwnd() : nullptr, nullptr, 0, 0, w, h,
                    SWP_NOMOVE | SWP_NOZORDER);
 
@@ -87,8 +74,7 @@ void CBackDialogBase::UpdateLayeredBackground()
     HDC windowDC = ::GetDC(GetSafeHwnd());
     HDC memoryDC = CreateCompatibleDC(windowDC);
 
-    int w = m_pBackImage ? static_cast<int>(m_pBackImage->GetWidth()) : 0;
-    int h = m_pBackImage ? static_cast<int>(m_pBackImage->GetHeight()) : 0;
+    const int w = m_backSize.cx, h = m_backSize.cy;
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

@@ -4,11 +4,12 @@
 // CreateForeDialog), keeps it glued to its own rectangle on every move and
 // resize, and drags the pair when its artwork is pressed.
 //
-// Owns the overlay object, the decoded background image and the global
-// memory block the image was decoded from.
+// Owns the overlay object, the decoded background image and the stream over
+// the resource it was decoded from.
 #pragma once
 
 #include "afx/CDialog.h"
+#include "layered/CResourceStream.h"
 #include "win32/GdiPlus.h"
 
 class CForeDialogBase;
@@ -43,6 +44,9 @@ private:
     // Puts the overlay on this window's rectangle and shows it.
     void PlaceForeDialog();
 
-    // Backs the image's stream; freed only after the image is deleted.
-    HGLOBAL m_hImageMemory = nullptr;
+    // The image reads from it for as long as it lives; a member, so freed
+    // only after the destructor has deleted the image.
+    CResourceStream m_backSource;
+    // The background picture's size, read once when it is decoded.
+    SIZE m_backSize{0, 0};
 };

@@ -1,8 +1,7 @@
 #include "layered/CTraButton.h"
 
-#include <cstring>
-
 #include "afx/CException.h"
+#include "layered/CResourceStream.h"
 #include "win32/Windows.h"
 
 BEGIN_MESSAGE_MAP(CTraButton, CButton)
@@ -26,24 +25,10 @@ void CTraButton::LoadStateImage(UINT nID, int state, int width, int height, CStr
 {
     if (state < kStateNormal || state > kStateDisabled) return;
 
-    HINSTANCE module = AfxGetResourceHandle();
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(nID)), strType.GetString());
-    if (!found) return;
-    HGLOBAL resource = LoadResource(module, found);
-    const void* bytes = resource ? LockResource(resource) : nullptr;
-    if (!bytes) return;
-    DWORD size = SizeofResource(module, found);
-
-    HGLOBAL memory = GlobalAlloc(GMEM_FIXED, size);
-    void* copy = GlobalLock(memory);
-    if (copy && size) std::memcpy(copy, bytes, size);
-    IStream* stream = nullptr;
-    CreateStreamOnHGlobal(memory, FALSE, &stream);
+    CResourceStream source;
+    if (!source.Open(nID, strType.GetString())) return;
     ATL::CImage decoded;
-    decoded.Load(stream);
-    GlobalUnlock(memory);
-    GlobalFree(memory);
-    if (stream) stream->Release();
+    decoded.Load(source.GetStream());
 
     const bool isPng = strType == _T("PNG");
     const int bpp = decoded.GetBPP();
