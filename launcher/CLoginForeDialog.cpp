@@ -31,8 +31,13 @@ BEGIN_MESSAGE_MAP(CLoginForeDialog, CForeDialogBase)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-// BeforeScriptExecute is listed twice; the first matching entry wins, so
-// each event runs its handler once.
+// BeforeScriptExecute has a second entry, which never runs: the framework
+// (ours and the real one alike) hands an event to the first entry that
+// matches its control and DISPID. It stays so that the map is entry for
+// entry the one the launcher has always shipped, and it costs nothing: the
+// first-match rule it leans on is held by the framework's own tests, and
+// were the rule broken, a page's script would only run the login check a
+// second time, which the one-try guard of CheckLoginUrl ignores.
 BEGIN_EVENTSINK_MAP(CLoginForeDialog, CForeDialogBase)
     ON_EVENT(CLoginForeDialog, IDC_BROWSER, DISPID_BEFORENAVIGATE2, &CLoginForeDialog::OnBeforeNavigate2,
              VTS_BEFORENAVIGATE2)
@@ -276,6 +281,12 @@ bool CLoginForeDialog::ParseLoginUrl(const CString& strUrl)
     auto userid = params.find("userid");
     m_strUserId = userid == params.end() ? CString() : FromThreadAnsi(userid->second);
 
+    // The key is the login query as the portal wrote it, undecoded, with
+    // each '=' written as '-', the form the loader's protocol expects: the
+    // loader reads its argument as comma-separated Name=Value fields, each
+    // with one '=', the one after its name. With no '=' of its own, no piece
+    // of the key after a comma (one the portal left in its query) can pass
+    // for a field.
     std::string key = ToThreadAnsi(query);
     std::replace(key.begin(), key.end(), '=', '-');
     m_strKey = FromThreadAnsi(key);
@@ -333,6 +344,10 @@ bool CLoginForeDialog::LaunchLoader()
         return false;
     }
 
+    // The loader's protocol fixes the fields, their names, their order and
+    // the last one's value: PROCPARA=66666 carries nothing of the login or
+    // of the deployment, and the loader, which is not ours, expects it on
+    // every start exactly so.
     CString params = CString(_T("ID=")) + m_strUserId + _T(",Key=") + m_strKey + _T(",PID=") + m_strPlatformId +
                      _T(",PROCPARA=66666");
     std::string commandLine = std::string("\"") + kLoaderFileName + "\" " + ToThreadAnsi(params);
