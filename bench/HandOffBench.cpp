@@ -10,20 +10,13 @@
 #include <string>
 
 #include "launcher/CLoginForeDialog.h"
+#include "support/LoginOverlay.h"
 
 extern char** environ;
 
 namespace {
 
-class Overlay : public CLoginForeDialog {
-public:
-    Overlay() : CLoginForeDialog(nullptr) { InitAddressTable(); }
-    void SetCredentials(const CString& userId, const CString& key)
-    {
-        m_strUserId = userId;
-        m_strKey = key;
-    }
-};
+using Overlay = quarrow::test::LoginOverlay;
 
 CString AddressOfSize(size_t bytes)
 {

@@ -146,12 +146,22 @@ BEGIN_MESSAGE_MAP(CButtonParent, CWnd)
     ON_BN_CLICKED(7, &CButtonParent::OnClicked)
 END_MESSAGE_MAP()
 
-TEST(ButtonCreateTest, CreatedButtonsAreThePlatformsButtons)
-{
+// A window system over a memory screen, and a parent window for the buttons
+// a test creates.
+class ButtonCreateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, _T(""), WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    }
+
     quarrow::MemoryBackend screen;
-    quarrow::Host host(screen);
+    quarrow::Host host{screen};
     CButtonParent parent;
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, _T(""), WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+};
+
+TEST_F(ButtonCreateTest, CreatedButtonsAreThePlatformsButtons)
+{
     CButton button;
     ASSERT_TRUE(button.Create(_T("Go"), BS_PUSHBUTTON | WS_VISIBLE, CRect(10, 10, 60, 30), &parent, 7));
     EXPECT_EQ(7, button.GetDlgCtrlID());
@@ -187,12 +197,8 @@ protected:
     }
 };
 
-TEST(ButtonCreateTest, AControlMayHandleItsOwnNotificationFirst)
+TEST_F(ButtonCreateTest, AControlMayHandleItsOwnNotificationFirst)
 {
-    quarrow::MemoryBackend screen;
-    quarrow::Host host(screen);
-    CButtonParent parent;
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, _T(""), WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
     CSelfHandlingButton button;
     ASSERT_TRUE(button.Create(_T("Go"), BS_PUSHBUTTON | WS_VISIBLE, CRect(10, 10, 60, 30), &parent, 7));
     button.SendMessage(BM_CLICK);

@@ -253,15 +253,21 @@ TEST_F(DrawingTest, WindowContextsDrawOnTheTopLevelSurfaceClippedToTheChild)
 namespace quarrow::test {
 namespace {
 
-TEST_F(DrawingTest, GdiplusDrawsStraightAlphaImagesPremultipliedOverTheContext)
+// A 3 x 1 picture with straight alpha: half-transparent red, opaque green,
+// fully transparent white.
+DecodedImage threePixels()
 {
     DecodedImage picture;
     picture.width = 3;
     picture.height = 1;
     picture.hasAlpha = true;
-    // blue, green, red, alpha: half-transparent red, opaque green, fully transparent white
-    picture.bgra = {0, 0, 255, 128, 0, 255, 0, 255, 255, 255, 255, 0};
-    Gdiplus::GpImage image(picture);
+    picture.bgra = {0, 0, 255, 128, 0, 255, 0, 255, 255, 255, 255, 0}; // blue, green, red, alpha
+    return picture;
+}
+
+TEST_F(DrawingTest, GdiplusDrawsStraightAlphaImagesPremultipliedOverTheContext)
+{
+    Gdiplus::GpImage image(threePixels());
     Canvas c(3, 1, 32, true);
     Gdiplus::GpGraphics* g = nullptr;
     ASSERT_EQ(Gdiplus::DllExports::GdipCreateFromHDC(c.dc, &g), Gdiplus::Ok);
@@ -277,13 +283,7 @@ TEST_F(DrawingTest, GdiplusDrawsStraightAlphaImagesPremultipliedOverTheContext)
 
 TEST_F(DrawingTest, GdiplusBlendsOverWhatIsThereAtAnOffsetAndWithinTheTarget)
 {
-    DecodedImage picture;
-    picture.width = 3;
-    picture.height = 1;
-    picture.hasAlpha = true;
-    // half-transparent red, opaque green, fully transparent white
-    picture.bgra = {0, 0, 255, 128, 0, 255, 0, 255, 255, 255, 255, 0};
-    Gdiplus::GpImage image(picture);
+    Gdiplus::GpImage image(threePixels());
     struct Case {
         int bitsPerPixel;
         int x;

@@ -23,6 +23,7 @@
 #include "host/memory/MemoryBackend.h"
 #endif
 #include "launcher/CLoginForeDialog.h"
+#include "support/LoginOverlay.h"
 #include "support/LoaderRecord.h"
 #include "support/WideString.h"
 #include "win32/WinNls.h"
@@ -68,15 +69,7 @@ unsigned long ProcessId()
 #endif
 }
 
-class Overlay : public CLoginForeDialog {
-public:
-    Overlay() : CLoginForeDialog(nullptr) { InitAddressTable(); }
-    void SetCredentials(const CString& userId, const CString& key)
-    {
-        m_strUserId = userId;
-        m_strKey = key;
-    }
-};
+using Overlay = quarrow::test::LoginOverlay;
 
 // The loader's arguments, read from its record once it is complete.
 std::vector<std::string> WaitForArguments(const fs::path& record)

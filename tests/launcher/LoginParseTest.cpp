@@ -8,24 +8,14 @@
 #include "launcher/AddressTable.h"
 #include "launcher/CLoginForeDialog.h"
 #include "win32/WinNls.h"
+#include "support/LoginOverlay.h"
 #include "support/WideString.h"
 
 namespace {
 
 using quarrow::test::WideString;
 
-// An overlay without a window: the parse needs nothing but its members.
-class Overlay : public CLoginForeDialog {
-public:
-    Overlay() : CLoginForeDialog(nullptr) { InitAddressTable(); }
-    using CLoginForeDialog::m_strForumUrl;
-    using CLoginForeDialog::m_strGuideUrl;
-    using CLoginForeDialog::m_strHomeUrl;
-    using CLoginForeDialog::m_strLoginMatch;
-    using CLoginForeDialog::m_strPlatformId;
-    using CLoginForeDialog::m_strServiceUrl;
-    using CLoginForeDialog::m_strStartUrl;
-};
+using Overlay = quarrow::test::LoginOverlay;
 
 WideString Text(const CString& s) { return WideString(s.GetString(), static_cast<size_t>(s.GetLength())); }
 

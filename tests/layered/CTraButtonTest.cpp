@@ -19,6 +19,7 @@
 #include "res/resource.h"
 #include "win32/linux/ResourceModule.h"
 #include "win32/Windows.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -34,7 +35,9 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using quarrow::test::Bytes;
+using quarrow::test::put16;
+using quarrow::test::put32;
 using quarrow::Bgra;
 using quarrow::PixelBuffer;
 using quarrow::test::TemplateBuilder;
@@ -83,17 +86,6 @@ std::vector<Rgba> gradient(int width, int height)
         for (int x = 0; x < width; ++x) out.push_back(Rgba{BYTE(x * 60), BYTE(y * 80), 7, 255});
     }
     return out;
-}
-
-void put16(Bytes& b, unsigned v)
-{
-    b.push_back(static_cast<BYTE>(v & 0xFF));
-    b.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
-}
-void put32(Bytes& b, DWORD v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
 }
 
 struct Resource {

@@ -2,6 +2,7 @@
 // the platform documents and refuse damaged data with a message.
 #include "win32/DialogTemplate.h"
 #include "win32/linux/IconImage.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,9 @@ using quarrow::IconImage;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-void put16(Bytes& b, unsigned v)
-{
-    b.push_back(static_cast<BYTE>(v & 0xFF));
-    b.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
-}
-void put32(Bytes& b, DWORD v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using quarrow::test::Bytes;
+using quarrow::test::put16;
+using quarrow::test::put32;
 
 // A 2 x 2 icon image of the given depth: the top-left pixel is red, the
 // others white; the mask makes the bottom-right pixel transparent.

@@ -5,6 +5,7 @@
 #include "win32/LibLoaderApi.h"
 #include "win32/linux/ResourceFile.h"
 #include "win32/linux/ResourceModule.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,10 @@ using quarrow::ResourceName;
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using quarrow::test::Bytes;
+using quarrow::test::put16;
+using quarrow::test::put32;
 
-void put16(Bytes& b, unsigned v)
-{
-    b.push_back(static_cast<BYTE>(v & 0xFF));
-    b.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
-}
-void put32(Bytes& b, DWORD v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
 void putName(Bytes& b, const std::u16string& text, WORD id)
 {
     if (text.empty()) {

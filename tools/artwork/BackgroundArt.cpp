@@ -319,36 +319,32 @@ void paintFrame(cairo_t* cr)
     }
 }
 
+// One pass of a box blur along a row (dx 1) or a column (dy 1). Every
+// value is divided by the box's full width, so the edges fade out.
+void boxBlur(const std::vector<float>& from, std::vector<float>& to, int w, int h, int radius, int dx, int dy)
+{
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            int n = 0;
+            for (int k = -radius; k <= radius; ++k) {
+                const int xx = x + k * dx, yy = y + k * dy;
+                if (xx >= 0 && xx < w && yy >= 0 && yy < h) sum += from[yy * w + xx];
+                ++n;
+            }
+            to[y * w + x] = sum / n;
+        }
+    }
+}
+
 // Three passes of a box blur approximate a gaussian; used for the glow
 // around the outline.
 std::vector<float> blur(const std::vector<float>& in, int w, int h, int radius)
 {
     std::vector<float> a = in, b(in.size());
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                float sum = 0;
-                int n = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    const int xx = x + k;
-                    if (xx >= 0 && xx < w) sum += a[y * w + xx];
-                    ++n;
-                }
-                b[y * w + x] = sum / n;
-            }
-        }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                float sum = 0;
-                int n = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    const int yy = y + k;
-                    if (yy >= 0 && yy < h) sum += b[yy * w + x];
-                    ++n;
-                }
-                a[y * w + x] = sum / n;
-            }
-        }
+        boxBlur(a, b, w, h, radius, 1, 0);
+        boxBlur(b, a, w, h, radius, 0, 1);
     }
     return a;
 }
