@@ -187,7 +187,6 @@ TEST_F(LaunchLoader, AUserIdFitsTheLoaderFieldUnlessItHoldsASeparator)
         {_T("e2e player 7"), true},
         {_T("x=y"), true},
         {_T("a;b'c&d|e<f>g\\h"), true},
-        {_T("玩家，“名”"), true}, // full-width comma and curly quotes are text
         {_T("a,b"), false},
         {_T("a\"b"), false},
         {_T("a\nb"), false},
@@ -203,11 +202,16 @@ TEST_F(LaunchLoader, AUserIdFitsTheLoaderFieldUnlessItHoldsASeparator)
         EXPECT_EQ(c.fits, CLoginForeDialog::UserIdFitsLoaderField(c.userId)) << WideString(c.userId).size();
     }
     // The same in GBK, where the Chinese text is written in two-byte
-    // characters whose bytes are never a separator.
+    // characters whose bytes are never a separator: a full-width comma and
+    // curly quotes are text there. (In a Western code page Windows' best-fit
+    // conversion writes the full-width comma as a plain ',', which is why
+    // the check looks at the bytes too; the table above leaves such
+    // characters out, since its code page is whatever the process has.)
     ASSERT_TRUE(SetThreadLocale(2052));
     for (const Case& c : cases) {
         EXPECT_EQ(c.fits, CLoginForeDialog::UserIdFitsLoaderField(c.userId)) << WideString(c.userId).size();
     }
+    EXPECT_TRUE(CLoginForeDialog::UserIdFitsLoaderField(_T("玩家，“名”")));
 }
 
 #if !defined(_WIN32)
