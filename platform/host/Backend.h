@@ -64,6 +64,14 @@ public:
     // (a scripted backend that has run out of script).
     bool wait() { return waitImpl(); }
 
+    // Hands the caption move of a top-level window, whose caption the left
+    // button has just grabbed, to whoever places windows on the screen.
+    // True when it has taken the move: the window system's move loop has
+    // nothing to do, the button is no longer the program's, and where the
+    // window ends up comes back as the window's new place. False (the
+    // default) when the window system runs the loop itself.
+    bool beginMove(HWND window) { return beginMoveImpl(window); }
+
     // Opens a shell request; returns ERROR_SUCCESS or the system's error
     // (ERROR_FILE_NOT_FOUND when the desktop's opener is missing).
     DWORD shellOpen(const ShellRequest& request) { return shellOpenImpl(request); }
@@ -81,6 +89,7 @@ protected:
     virtual void windowChangedImpl(HWND) {}
     virtual void windowDestroyedImpl(HWND) {}
     virtual bool waitImpl() = 0;
+    virtual bool beginMoveImpl(HWND) { return false; }
     // The desktop's way: "xdg-open" (found only through the absolute
     // entries of PATH, never beside the executable or in the current
     // directory) with the file as its one argument,

@@ -50,6 +50,12 @@ void DefaultProcedure::moveLoop(Host& host, Window& w)
     // The loop follows a held left button; without one there is nothing to
     // follow (the keyboard form of the move is not offered).
     if (!host.keyDown(VK_LBUTTON)) return;
+    // Where a window manager places the windows, it runs the move itself;
+    // the button's release then goes to it, never to the program.
+    if (host.backend().beginMove(host.topLevelOf(w).handle)) {
+        host.setKey(VK_LBUTTON, false);
+        return;
+    }
     const HWND handle = w.handle;
     const POINT start = host.cursor();
     const RECT startRect = w.rect;

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -151,27 +152,93 @@ GtkTopLevel& GtkBackend::ensure(HWND handle)
     return *slot;
 }
 
+GtkTopLevel* GtkBackend::showing(HWND window) const
+{
+    Host* host = this->host();
+    Window* w = host ? host->window(window) : nullptr;
+    if (!w) return entry(window);
+    return entry(nativeRoot(*w).handle);
+}
+
+Window& GtkBackend::nativeRoot(Window& w) const
+{
+    auto it = m_roots.find(w.handle);
+    Window* root = it == m_roots.end() ? nullptr : host()->window(it->second);
+    return root ? *root : w;
+}
+
+void GtkBackend::findRoots()
+{
+    // From the bottom of the Z order up: a window that lies on its owner
+    // joins its owner's native window as long as nothing else lies between
+    // them (one native window has one place in the stack). Anything else
+    // is a native window of its own.
+    Host* host = this->host();
+    m_roots.clear();
+    const std::vector<Window*>& tops = host->desktop().children; // top to bottom
+    for (size_t i = tops.size(); i-- > 0;) {
+        Window* w = tops[i];
+        HWND root = w->handle;
+        if (liesOnOwner(*w)) {
+            const HWND ownerRoot = m_roots.count(w->owner->handle) ? m_roots[w->owner->handle] : nullptr;
+            bool adjacent = ownerRoot != nullptr;
+            bool ownerBelow = false;
+            for (size_t j = i + 1; adjacent && j < tops.size(); ++j) {
+                if (tops[j] == w->owner) {
+                    ownerBelow = true;
+                    break;
+                }
+                if (tops[j]->visibleFlag() && m_roots[tops[j]->handle] != ownerRoot) adjacent = false;
+            }
+            if (adjacent && ownerBelow) root = ownerRoot;
+        }
+        m_roots[w->handle] = root;
+    }
+}
+
+bool GtkBackend::liesOnOwner(const Window& w) const
+{
+    // A popup without a caption that lies within its owner's rectangle is
+    // part of what its owner shows: one native window for both, so that
+    // no window manager can stack, place or minimise them apart. A window
+    // with a caption (a message box) or its own taskbar entry stays a
+    // native window of its own.
+    if (!w.owner || !w.owner->visibleFlag()) return false;
+    if ((w.style & WS_CAPTION) == WS_CAPTION || (w.exStyle & WS_EX_APPWINDOW)) return false;
+    const RECT& r = w.rect;
+    const RECT& o = w.owner->rect;
+    return r.left >= o.left && r.top >= o.top && r.right <= o.right && r.bottom <= o.bottom;
+}
+
+HWND GtkBackend::shownIn(HWND window) const
+{
+    Host* host = this->host();
+    Window* w = host ? host->window(window) : nullptr;
+    if (!w || !host->isTopLevel(*w)) return nullptr;
+    return nativeRoot(*w).handle;
+}
+
 GtkWidget* GtkBackend::windowWidget(HWND topLevel) const
 {
-    GtkTopLevel* e = entry(topLevel);
+    GtkTopLevel* e = showing(topLevel);
     return e ? e->widget() : nullptr;
 }
 
 GtkWidget* GtkBackend::container(HWND topLevel) const
 {
-    GtkTopLevel* e = entry(topLevel);
+    GtkTopLevel* e = showing(topLevel);
     return e ? e->container() : nullptr;
 }
 
 unsigned long GtkBackend::xid(HWND topLevel) const
 {
-    GtkTopLevel* e = entry(topLevel);
+    GtkTopLevel* e = showing(topLevel);
     return e ? e->xid() : 0;
 }
 
 bool GtkBackend::presented(HWND topLevel) const
 {
-    GtkTopLevel* e = entry(topLevel);
+    GtkTopLevel* e = showing(topLevel);
     return e && e->presented();
 }
 
@@ -183,12 +250,18 @@ void GtkBackend::windowChangedImpl(HWND) {}
 
 void GtkBackend::windowDestroyedImpl(HWND window)
 {
-    GtkTopLevel* e = entry(window);
     if (m_focused == window) m_focused = nullptr;
-    if (!e) return;
-    releaseViewsIn(e->container());
-    m_stack.erase(std::remove(m_stack.begin(), m_stack.end(), e), m_stack.end());
-    for (auto& [handle, other] : m_windows) other->forgetOwner(e);
+    if (entry(window)) forget(window);
+}
+
+void GtkBackend::forget(HWND window)
+{
+    GtkTopLevel* gone = entry(window);
+    if (!gone) return;
+    releaseViewsIn(gone->container());
+    m_stack.erase(std::remove(m_stack.begin(), m_stack.end(), gone), m_stack.end());
+    for (auto& [handle, other] : m_windows) other->forgetOwner(gone);
+    if (m_focused == window) m_focused = nullptr;
     m_windows.erase(window);
 }
 
@@ -204,54 +277,83 @@ void GtkBackend::flush()
         gdk_display_flush(m_display);
         return;
     }
-    for (auto it = m_windows.begin(); it != m_windows.end();) {
-        Window* w = host->window(it->first);
-        if (!w || !host->isTopLevel(*w)) {
-            GtkTopLevel* gone = it->second.get();
-            releaseViewsIn(gone->container());
-            m_stack.erase(std::remove(m_stack.begin(), m_stack.end(), gone), m_stack.end());
-            for (auto& [handle, other] : m_windows) other->forgetOwner(gone);
-            it = m_windows.erase(it);
-        } else {
-            ++it;
-        }
+    m_windowManagerMoves = windowManagerRunning() &&
+                           gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(m_display),
+                                                               gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+
+    // Which window shows each top-level window: itself, or the window it
+    // lies on. Windows that no longer show themselves give up their native
+    // windows.
+    findRoots();
+    const std::vector<Window*> tops = host->desktop().children; // top to bottom
+    std::map<HWND, Window*> roots;
+    for (Window* w : tops) roots[w->handle] = &nativeRoot(*w);
+    std::vector<HWND> stale;
+    for (auto& [handle, e] : m_windows) {
+        auto found = roots.find(handle);
+        if (found == roots.end() || found->second->handle != handle) stale.push_back(handle);
     }
+    for (HWND handle : stale) forget(handle);
 
     const std::vector<ShownWindow> shown = host->shownWindows();
-    std::map<HWND, const ShownWindow*> shownByHandle;
-    for (const ShownWindow& s : shown) shownByHandle[s.handle] = &s;
     updateFirstFrame(shown);
+    const SIZE screen = screenSizeImpl();
+    const RECT screenRect{0, 0, screen.cx, screen.cy};
+    // The layers of each native window, bottom to top.
+    std::map<HWND, std::vector<GtkPixels::Layer>> layers;
+    for (const ShownWindow& s : shown) {
+        Window* w = host->window(s.handle);
+        if (!w || !s.pixels) continue;
+        Window& root = *roots[s.handle];
+        layers[root.handle].push_back(
+            GtkPixels::Layer{&s, static_cast<int>(s.rect.left - root.rect.left), static_cast<int>(s.rect.top - root.rect.top)});
+    }
 
-    const std::vector<Window*> tops = host->desktop().children;
-    for (Window* w : tops) {
+    // Owners first (they lie below what they own), so that an owner's
+    // native window exists before an owned one names it.
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        Window* w = *it;
+        if (roots[w->handle] != w) continue;
         GtkTopLevel* e = entry(w->handle);
-        if (!e && !w->visibleFlag()) continue; // never shown: nothing to mirror yet
+        // A window the window system would keep out of sight is not shown:
+        // one whose owner is minimised, or one that lies wholly off the
+        // screen (parked there while minimised), which a window manager
+        // would only pull back onto it.
+        bool ownerMinimised = false;
+        for (Window* o = w->owner; o; o = o->owner) ownerMinimised = ownerMinimised || o->iconic();
+        const RECT r = w->rect;
+        const bool offScreen = !w->iconic() && (r.right <= screenRect.left || r.bottom <= screenRect.top ||
+                                                r.left >= screenRect.right || r.top >= screenRect.bottom);
+        const bool visible = w->visibleFlag() && !ownerMinimised && !offScreen;
+        if (!e && !visible) continue; // never shown: nothing to mirror yet
         if (!e) e = &ensure(w->handle);
         GtkTopLevel::State s;
-        s.visible = w->visibleFlag();
+        s.visible = visible;
         s.iconic = w->iconic();
         s.rect = w->rect;
-        auto found = shownByHandle.find(w->handle);
-        s.shown = found == shownByHandle.end() ? nullptr : found->second;
+        s.layers = std::move(layers[w->handle]);
         s.title = w->text;
         s.icon = w->bigIcon ? w->bigIcon : (w->windowClass ? w->windowClass->icon : nullptr);
         s.taskbarEntry = (w->exStyle & WS_EX_APPWINDOW) || (!w->owner && !(w->exStyle & WS_EX_TOOLWINDOW));
-        s.owner = w->owner ? &ensure(w->owner->handle) : nullptr;
+        s.owner = w->owner ? entry(roots[w->owner->handle]->handle) : nullptr;
         s.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
         s.acceptsFocus = !(w->exStyle & WS_EX_NOACTIVATE);
         // The views first, so that the window's shapes include them.
         for (auto& [window, view] : m_views) {
             Window* child = host->window(window);
-            if (child && &host->topLevelOf(*child) == w) placeView(window, view);
+            if (child && roots[host->topLevelOf(*child).handle] == w) placeView(window, view);
         }
         e->apply(s);
     }
 
-    const HWND active = host->activeWindow();
+    // The desktop's focus follows the window system's active window.
+    Window* activeWindow = host->window(host->activeWindow());
+    const HWND active = activeWindow ? roots[host->topLevelOf(*activeWindow).handle]->handle : nullptr;
     if (active != m_focused) {
         m_focused = active;
         if (GtkTopLevel* e = entry(active)) e->focus();
     }
+    giveViewsTheKeyboard();
 
     std::vector<GtkTopLevel*> order;
     for (const ShownWindow& s : shown) {
@@ -261,6 +363,64 @@ void GtkBackend::flush()
     if (order != m_stack) restack(order);
     if (m_firstFrame) m_firstFrame->raise();
     gdk_display_flush(m_display);
+}
+
+void GtkBackend::giveViewsTheKeyboard()
+{
+    // A native window the desktop has just focused for the first time that
+    // holds a native view (the page) hands the view the keyboard, so that
+    // typing goes into the page at once, without a click on it first.
+    Host* host = this->host();
+    for (auto& [window, view] : m_views) {
+        Window* w = host->window(window);
+        if (!w || !host->reallyVisible(*w) || w->disabledFlag()) continue;
+        GtkTopLevel* e = showing(host->topLevelOf(*w).handle);
+        if (!e || !e->hasFocus() || e->viewFocused()) continue;
+        e->setViewFocused();
+        // Outside the flush, the next time the thread looks for a message.
+        host->later([host, window] {
+            Window* still = host->window(window);
+            if (still && host->reallyVisible(*still) && !still->disabledFlag()) host->setFocus(still);
+        });
+    }
+}
+
+void GtkBackend::placedByWindowManager(HWND root, POINT at)
+{
+    Host* host = this->host();
+    if (!host) return;
+    host->later([host, root, at] {
+        Window* w = host->window(root);
+        if (!w || w->iconic() || (w->rect.left == at.x && w->rect.top == at.y)) return;
+        host->setWindowPos(*w, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}
+
+void GtkBackend::pressed(HWND root, unsigned button, double rootX, double rootY, uint32_t time)
+{
+    m_press = Press{root, button, rootX, rootY, time};
+}
+
+bool GtkBackend::beginMoveImpl(HWND window)
+{
+    if (!m_windowManagerMoves) return false;
+    GtkTopLevel* e = showing(window);
+    if (!e || !e->mapped() || m_press.root != e->handle()) return false;
+    // The button must still be down: a window manager asked to move a
+    // window for a button already let go would take the next press for the
+    // end of the move.
+    GdkWindow* gdk = gtk_widget_get_window(e->widget());
+    GdkSeat* seat = gdk_display_get_default_seat(m_display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!gdk || !pointer) return false;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &mask);
+    if (!(mask & GDK_BUTTON1_MASK)) return false;
+    e->followWindowManagerMove();
+    gtk_window_begin_move_drag(GTK_WINDOW(e->widget()), static_cast<gint>(m_press.button),
+                               static_cast<gint>(std::lround(m_press.rootX)), static_cast<gint>(std::lround(m_press.rootY)),
+                               m_press.time);
+    return true;
 }
 
 void GtkBackend::updateFirstFrame(const std::vector<ShownWindow>& shown)
@@ -346,7 +506,7 @@ void GtkBackend::placeView(HWND window, GtkWidget* view)
 {
     Host* host = this->host();
     Window* w = host ? host->window(window) : nullptr;
-    GtkTopLevel* top = w ? entry(host->topLevelOf(*w).handle) : nullptr;
+    GtkTopLevel* top = w ? showing(host->topLevelOf(*w).handle) : nullptr;
     GtkWidget* container = top ? top->container() : nullptr;
     GtkWidget* parent = gtk_widget_get_parent(view);
     if (parent && parent != container) {
@@ -357,7 +517,7 @@ void GtkBackend::placeView(HWND window, GtkWidget* view)
     // show its view yet; the flush that first shows it places the view.
     if (!container) return;
 
-    Window& root = host->topLevelOf(*w);
+    Window& root = nativeRoot(host->topLevelOf(*w));
     const RECT client = host->clientScreenRect(*w);
     const RECT frame = host->screenRect(root);
     const int x = static_cast<int>(client.left - frame.left);

@@ -92,6 +92,7 @@ namespace quarrow {
 
 class GtkFirstFrame;
 struct ShownWindow;
+struct Window;
 class GtkTopLevel;
 
 class GtkBackend : public Backend {
@@ -112,7 +113,12 @@ public:
     // Wakes a wait that blocks in the GLib main loop.
     void wake();
 
-    // ---- the GTK side of a top-level window (null or 0 when it has none)
+    // The top-level window whose native window shows `window` (a top-level
+    // window): itself, or the window it lies on; null for no such window.
+    HWND shownIn(HWND window) const;
+
+    // ---- the GTK side of a top-level window: of the native window that
+    // shows it (null or 0 when there is none)
     GtkWidget* windowWidget(HWND topLevel) const;
     // The container (a GtkFixed filling the window) for native views that
     // live inside the window, above its pixels.
@@ -171,6 +177,11 @@ public:
     // Whether a window manager runs on the screen (someone owns the ICCCM
     // WM_S selection of the screen).
     bool windowManagerRunning() const;
+    // Whether a window manager runs that can move a window for the user
+    // (_NET_WM_MOVERESIZE): caption moves are then handed to it, and the
+    // pointer is taken in the native windows' own coordinates. As of the
+    // last flush.
+    bool windowManagerMoves() const { return m_windowManagerMoves; }
 
 protected:
     Capabilities capabilitiesImpl() const override;
@@ -179,6 +190,7 @@ protected:
     void windowChangedImpl(HWND window) override;
     void windowDestroyedImpl(HWND window) override;
     bool waitImpl() override;
+    bool beginMoveImpl(HWND window) override;
 
 private:
     friend class GtkTopLevel;
@@ -187,6 +199,16 @@ private:
 
     GtkTopLevel* entry(HWND handle) const;
     GtkTopLevel& ensure(HWND handle);
+    // The native window that shows a top-level window.
+    GtkTopLevel* showing(HWND window) const;
+    Window& nativeRoot(Window& topLevel) const;
+    void findRoots();
+    // Which top-level window's native window shows each top-level window,
+    // as of the last flush.
+    std::map<HWND, HWND> m_roots;
+    bool liesOnOwner(const Window& topLevel) const;
+    void forget(HWND handle);
+    void giveViewsTheKeyboard();
     void restack(const std::vector<GtkTopLevel*>& bottomToTop);
 
     // Called from GtkTopLevel's event handlers.
@@ -196,12 +218,24 @@ private:
     // (GtkWorkarounds::KeyEchoes).
     bool takeEcho(const GdkEvent* event) { return m_echoes.take(event); }
     void systemCommand(HWND window, WPARAM command);
+    void placedByWindowManager(HWND root, POINT at);
+    void pressed(HWND root, unsigned button, double rootX, double rootY, uint32_t time);
 
     GdkDisplay* m_display = nullptr;
     bool m_ownsDisplay = false;
     std::map<HWND, std::unique_ptr<GtkTopLevel>> m_windows;
     std::vector<GtkTopLevel*> m_stack;
     HWND m_focused = nullptr;
+    bool m_windowManagerMoves = false;
+    // The last button press on a native window, for a move handed to the
+    // window manager.
+    struct Press {
+        HWND root = nullptr;
+        unsigned button = 0;
+        double rootX = 0, rootY = 0;
+        uint32_t time = 0;
+    };
+    Press m_press;
     std::map<std::pair<UINT, bool>, GdkEvent*> m_keyEvents;
     // Attached views by the window they stand for (each holds a reference).
     std::map<HWND, GtkWidget*> m_views;

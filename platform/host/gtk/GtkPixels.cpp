@@ -53,6 +53,48 @@ void GtkPixels::convertRow(const ShownWindow& shown, int y, int width, uint32_t*
     }
 }
 
+void GtkPixels::composeRow(const std::vector<Layer>& layers, int y, int width, uint32_t* out,
+                           std::vector<uint32_t>& scratch)
+{
+    // One window that fills the native window (the usual case) is its own
+    // row.
+    if (layers.size() == 1 && layers[0].x == 0 && layers[0].y == 0 &&
+        layers[0].shown->rect.right - layers[0].shown->rect.left >= width) {
+        convertRow(*layers[0].shown, y, width, out);
+        return;
+    }
+    std::fill(out, out + width, 0u);
+    for (const Layer& layer : layers) {
+        const int layerWidth = static_cast<int>(layer.shown->rect.right - layer.shown->rect.left);
+        const int layerHeight = static_cast<int>(layer.shown->rect.bottom - layer.shown->rect.top);
+        const int row = y - layer.y;
+        if (row < 0 || row >= layerHeight || layerWidth <= 0) continue;
+        const int from = std::max(0, layer.x);
+        const int to = std::min(width, layer.x + layerWidth);
+        if (from >= to) continue;
+        scratch.resize(static_cast<size_t>(layerWidth));
+        convertRow(*layer.shown, row, layerWidth, scratch.data());
+        // Premultiplied "over": what lies above, plus what lies beneath as
+        // much as the pixel above lets through.
+        for (int x = from; x < to; ++x) {
+            const uint32_t above = scratch[static_cast<size_t>(x - layer.x)];
+            const uint32_t a = above >> 24;
+            if (a == 255) {
+                out[x] = above;
+            } else if (a != 0 || (above & 0xFFFFFFu) != 0) {
+                const uint32_t beneath = out[x];
+                const BYTE through = static_cast<BYTE>(255 - a);
+                uint32_t result = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t c = ((above >> shift) & 0xFF) + Raster::mul255(BYTE(beneath >> shift), through);
+                    result |= std::min<uint32_t>(c, 255) << shift;
+                }
+                out[x] = result;
+            }
+        }
+    }
+}
+
 cairo_region_t* GtkPixels::visibleRegion(const unsigned char* data, int stride, int width, int height)
 {
     std::vector<cairo_rectangle_int_t> done;

@@ -110,7 +110,7 @@ void GtkTopLevel::create()
 
     gtk_widget_add_events(m_window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                         GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_STRUCTURE_MASK |
-                                        GDK_SCROLL_MASK);
+                                        GDK_SCROLL_MASK | GDK_FOCUS_CHANGE_MASK);
     g_signal_connect(m_window, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(m_window, "button-press-event", G_CALLBACK(onButton), this);
     g_signal_connect(m_window, "button-release-event", G_CALLBACK(onButton), this);
@@ -122,6 +122,9 @@ void GtkTopLevel::create()
     g_signal_connect(m_window, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(m_window, "map-event", G_CALLBACK(onMap), this);
     g_signal_connect(m_window, "unmap-event", G_CALLBACK(onUnmap), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(onFocus), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(onFocus), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(onConfigure), this);
 }
 
 unsigned long GtkTopLevel::xid() const
@@ -137,7 +140,7 @@ void GtkTopLevel::apply(const State& state)
     // comes back (the window system parks it far off the screen).
     if (state.visible && !state.iconic) {
         applyGeometry(state.rect);
-        applyContent(state.shown, state.rect.right - state.rect.left, state.rect.bottom - state.rect.top);
+        applyContent(state.layers, state.rect.right - state.rect.left, state.rect.bottom - state.rect.top);
         applyShape();
     }
     applyVisibility(state);
@@ -159,27 +162,40 @@ void GtkTopLevel::applyGeometry(const RECT& rect)
     m_geometryApplied = true;
 }
 
-void GtkTopLevel::applyContent(const ShownWindow* shown, int width, int height)
+void GtkTopLevel::applyContent(const std::vector<GtkPixels::Layer>& layers, int width, int height)
 {
-    if (!shown || !shown->pixels || width <= 0 || height <= 0) {
+    if (layers.empty() || width <= 0 || height <= 0) {
         // Nothing to show: a fully transparent window that lets every press
         // through.
         if (m_hasContent && !m_image && width == m_contentWidth && height == m_contentHeight) return;
         if (m_image) cairo_surface_destroy(m_image);
         m_image = nullptr;
+        m_converted.clear();
+        m_convertedLayers.clear();
     } else {
-        // Pixels nothing has written on since they were last converted, to
-        // be shown the same way at the same size, are on the window already.
-        const ShownWindow& last = m_converted;
-        if (m_image && m_hasContent && width == m_contentWidth && height == m_contentHeight &&
-            !shown->pixels->changedSinceSeen() && shown->pixels == last.pixels && shown->layer == last.layer &&
-            shown->colourKeyed == last.colourKeyed && shown->key == last.key &&
-            shown->constantAlpha == last.constantAlpha)
-            return;
-        m_converted = *shown;
-        shown->pixels->markSeen();
+        // Pixels nothing has written on since they were last composed, to
+        // be shown the same way at the same places and size, are on the
+        // window already.
+        bool same = m_image && m_hasContent && width == m_contentWidth && height == m_contentHeight &&
+                    layers.size() == m_converted.size();
+        for (size_t i = 0; same && i < layers.size(); ++i) {
+            const ShownWindow& now = *layers[i].shown;
+            const ShownWindow& last = m_converted[i];
+            same = !now.pixels->changedSinceSeen() && now.pixels == last.pixels && now.layer == last.layer &&
+                   now.colourKeyed == last.colourKeyed && now.key == last.key &&
+                   now.constantAlpha == last.constantAlpha && now.rect.right - now.rect.left == last.rect.right - last.rect.left &&
+                   now.rect.bottom - now.rect.top == last.rect.bottom - last.rect.top &&
+                   layers[i].x == m_convertedLayers[i].x && layers[i].y == m_convertedLayers[i].y;
+        }
+        if (same) return;
+        m_converted.clear();
+        for (const GtkPixels::Layer& layer : layers) {
+            m_converted.push_back(*layer.shown);
+            layer.shown->pixels->markSeen();
+        }
+        m_convertedLayers = layers;
         // Otherwise what the window shows is compared with what it should
-        // show row by row, converted on the way, so that no copy of the
+        // show row by row, composed on the way, so that no copy of the
         // window system's pixels is kept and drawing that leaves them as
         // they were costs no redraw.
         const bool fresh = !m_image || cairo_image_surface_get_width(m_image) != width ||
@@ -196,10 +212,10 @@ void GtkTopLevel::applyContent(const ShownWindow* shown, int width, int height)
         for (int y = 0; y < height; ++y) {
             auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
             if (fresh) {
-                GtkPixels::convertRow(*shown, y, width, out);
+                GtkPixels::composeRow(layers, y, width, out, m_scratch);
                 continue;
             }
-            GtkPixels::convertRow(*shown, y, width, m_row.data());
+            GtkPixels::composeRow(layers, y, width, m_row.data(), m_scratch);
             if (std::memcmp(out, m_row.data(), m_row.size() * 4) != 0) {
                 std::memcpy(out, m_row.data(), m_row.size() * 4);
                 changed = true;
@@ -282,6 +298,10 @@ void GtkTopLevel::applyTaskbar(const State& state)
         m_taskbar = state.taskbarEntry;
     }
     if (state.owner != m_owner) {
+        // The owner's X window must exist before this one names it
+        // (WM_TRANSIENT_FOR), or window managers never learn which window
+        // this one belongs with.
+        if (state.owner) gtk_widget_realize(state.owner->widget());
         gtk_window_set_transient_for(window, state.owner ? GTK_WINDOW(state.owner->widget()) : nullptr);
         m_owner = state.owner;
     }
@@ -391,6 +411,26 @@ int GtkTopLevel::onDraw(GtkWidget*, cairo_t* cr, void* data)
     return TRUE;
 }
 
+POINT GtkTopLevel::pointOf(GdkWindow* window, double x, double y, double rootX, double rootY) const
+{
+    const POINT root{static_cast<LONG>(std::lround(rootX)), static_cast<LONG>(std::lround(rootY))};
+    // Where the window system moves windows itself (no window manager, or
+    // one that cannot run a move for it), root coordinates are its own, and
+    // they stay right while the window moves under the pointer in its move
+    // loop.
+    if (!m_backend.windowManagerMoves()) return root;
+    // Where a window manager or compositor places and moves windows, the
+    // window may not be where the window system last put it: the pointer
+    // is taken in the native window's own coordinates, which hold wherever
+    // the window is, against the window system's rectangle.
+    GdkWindow* top = gtk_widget_get_window(m_window);
+    for (GdkWindow* w = window; w != top; w = gdk_window_get_effective_parent(w)) {
+        if (!w) return root; // not within this window (a grab elsewhere)
+        gdk_window_coords_to_parent(w, x, y, &x, &y);
+    }
+    return POINT{m_rect.left + static_cast<LONG>(std::lround(x)), m_rect.top + static_cast<LONG>(std::lround(y))};
+}
+
 int GtkTopLevel::onButton(GtkWidget*, GdkEventButton* event, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
@@ -410,9 +450,11 @@ int GtkTopLevel::onButton(GtkWidget*, GdkEventButton* event, void* data)
         return TRUE;
     }
     e.kind = event->type == GDK_BUTTON_PRESS ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
-    // Root coordinates: they stay right while the window itself moves under
-    // the pointer (the caption move loop).
-    e.point = POINT{static_cast<LONG>(std::lround(event->x_root)), static_cast<LONG>(std::lround(event->y_root))};
+    e.point = self->pointOf(event->window, event->x, event->y, event->x_root, event->y_root);
+    if (e.kind == InputEvent::Kind::MouseDown) {
+        self->m_backend.pressed(self->m_handle, event->button, event->x_root, event->y_root, event->time);
+    }
+    self->m_followMoves = false;
     self->m_backend.queueInput(e);
     return TRUE;
 }
@@ -422,7 +464,10 @@ int GtkTopLevel::onMotion(GtkWidget*, GdkEventMotion* event, void* data)
     auto* self = static_cast<GtkTopLevel*>(data);
     InputEvent e;
     e.kind = InputEvent::Kind::MouseMove;
-    e.point = POINT{static_cast<LONG>(std::lround(event->x_root)), static_cast<LONG>(std::lround(event->y_root))};
+    e.point = self->pointOf(event->window, event->x, event->y, event->x_root, event->y_root);
+    // The pointer is back with the program: a move the window manager ran
+    // for it has ended.
+    self->m_followMoves = false;
     self->m_backend.queueInput(e);
     return TRUE;
 }
@@ -492,6 +537,8 @@ int GtkTopLevel::onMap(GtkWidget*, GdkEventAny*, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
     self->m_mapped = true;
+    // A compositor that places windows itself does so as the window maps.
+    self->m_placementPending = true;
     if (self->m_focusWanted) self->focus();
     return FALSE;
 }
@@ -500,6 +547,42 @@ int GtkTopLevel::onUnmap(GtkWidget*, GdkEventAny*, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
     self->m_mapped = false;
+    return FALSE;
+}
+
+} // namespace quarrow
+
+namespace quarrow {
+
+int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
+{
+    auto* self = static_cast<GtkTopLevel*>(data);
+    // The window system's active window stays its own (it moves with the
+    // program's windows and clicks); what the desktop's focus tells it is
+    // only whether the keyboard has come to the window yet.
+    self->m_hasFocus = event->in != 0;
+    return FALSE;
+}
+
+int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure* event, void* data)
+{
+    auto* self = static_cast<GtkTopLevel*>(data);
+    // Only a placement the window manager makes on its own comes back: the
+    // first after the window maps and those of a move it runs for the
+    // user. Any other report may be of a move the window system asked for
+    // before its latest, and following it would undo the latest.
+    const bool follow = self->m_followMoves || self->m_placementPending;
+    self->m_placementPending = false;
+    if (!follow || !self->m_geometryApplied || !self->m_backend.windowManagerRunning()) return FALSE;
+    // GDK reports a top-level window's place in root coordinates.
+    const POINT at{event->x, event->y};
+    if (at.x == self->m_rect.left && at.y == self->m_rect.top) return FALSE;
+    // The window is there already: nothing to ask of the window manager
+    // when the window system follows.
+    const LONG width = self->m_rect.right - self->m_rect.left;
+    const LONG height = self->m_rect.bottom - self->m_rect.top;
+    self->m_rect = RECT{at.x, at.y, at.x + width, at.y + height};
+    self->m_backend.placedByWindowManager(self->m_handle, at);
     return FALSE;
 }
 

@@ -1,8 +1,10 @@
-// One top-level window of the window system as the GTK backend shows it:
-// a borderless GtkWindow of the window's exact rectangle with an RGBA
-// visual, the pixels to show in a cairo image surface (ARGB32,
-// premultiplied; the only copy of the window system's pixels it keeps), and
-// the X input and bounding shapes taken from the transparent pixels. The
+// One native window of the GTK backend: a top-level window of the window
+// system and the captionless owned popups that lie on it, shown as one
+// borderless GtkWindow of the top-level window's exact rectangle with an
+// RGBA visual. The pixels it shows (those windows composed in the window
+// system's Z order) are in a cairo image surface (ARGB32, premultiplied;
+// the only copy of the window system's pixels it keeps), and the X input
+// and bounding shapes are taken from the transparent pixels. The
 // backend (host/gtk/GtkBackend.h) owns these objects, one per top-level
 // window it has been asked to show, and tells each what the window
 // system's state is; the object owns its GtkWindow and turns the window's
@@ -16,6 +18,7 @@
 #pragma once
 
 #include "host/Host.h"
+#include "host/gtk/GtkPixels.h"
 #include "win32/WinDef.h"
 
 #include <cstdint>
@@ -30,6 +33,9 @@ typedef struct _GdkEventMotion GdkEventMotion;
 typedef struct _GdkEventKey GdkEventKey;
 typedef struct _GdkEventAny GdkEventAny;
 typedef struct _GdkEventWindowState GdkEventWindowState;
+typedef struct _GdkEventFocus GdkEventFocus;
+typedef struct _GdkEventConfigure GdkEventConfigure;
+typedef struct _GdkWindow GdkWindow;
 typedef struct _GdkEventScroll GdkEventScroll;
 
 namespace quarrow {
@@ -44,9 +50,10 @@ public:
         bool visible = false;  // WS_VISIBLE
         bool iconic = false;   // WS_MINIMIZE
         RECT rect{0, 0, 0, 0}; // screen coordinates
-        // The pixels to show; null when the window shows nothing (a layered
-        // window that has no content yet, or a minimised one).
-        const ShownWindow* shown = nullptr;
+        // The pixels to show, bottom to top: the window's own (when it
+        // has any) and those of the popups that lie on it, each at its
+        // place in the window; empty when it shows nothing.
+        std::vector<GtkPixels::Layer> layers;
         std::u16string title;
         HICON icon = nullptr;
         bool taskbarEntry = false;
@@ -79,6 +86,17 @@ public:
 
     // Gives the window the keyboard focus (and raises it) once it is mapped.
     void focus();
+    // The desktop has given the window the keyboard focus.
+    bool hasFocus() const { return m_hasFocus; }
+    // Whether a native view in the window has been given the window
+    // system's focus since the window first had the desktop's.
+    bool viewFocused() const { return m_viewFocused; }
+    void setViewFocused() { m_viewFocused = true; }
+    // Where the window is on the screen as the window system knows it.
+    POINT origin() const { return POINT{m_rect.left, m_rect.top}; }
+    // The window manager is moving the window (a caption move handed to
+    // it): where it puts the window comes back to the window system.
+    void followWindowManagerMove() { m_followMoves = true; }
     void raise();
     // The owner's GTK window is gone (GTK drops the transient link itself).
     void forgetOwner(const GtkTopLevel* owner)
@@ -97,7 +115,10 @@ private:
     void create();
     std::vector<Area> nativeAreas() const;
     void applyGeometry(const RECT& rect);
-    void applyContent(const ShownWindow* shown, int width, int height);
+    void applyContent(const std::vector<GtkPixels::Layer>& layers, int width, int height);
+    // A pointer position of an event on `window` (the window's own or a
+    // native view's) in the window system's screen coordinates.
+    POINT pointOf(GdkWindow* window, double x, double y, double rootX, double rootY) const;
     void applyShape();
     void applyTaskbar(const State& state);
     void applyIcon(HICON icon);
@@ -112,6 +133,8 @@ private:
     static int onDelete(GtkWidget* widget, GdkEventAny* event, void* self);
     static int onMap(GtkWidget* widget, GdkEventAny* event, void* self);
     static int onUnmap(GtkWidget* widget, GdkEventAny* event, void* self);
+    static int onFocus(GtkWidget* widget, GdkEventFocus* event, void* self);
+    static int onConfigure(GtkWidget* widget, GdkEventConfigure* event, void* self);
 
     GtkBackend& m_backend;
     HWND m_handle;
@@ -122,10 +145,12 @@ private:
     RECT m_rect{0, 0, 0, 0};
     bool m_geometryApplied = false;
     cairo_surface_t* m_image = nullptr;
-    std::vector<uint32_t> m_row; // one converted row, compared with the image's
-    // How the pixels last converted were to be shown: with their buffer
-    // unchanged since (PixelBuffer::changedSinceSeen), nothing is converted.
-    ShownWindow m_converted{};
+    std::vector<uint32_t> m_row;     // one composed row, compared with the image's
+    std::vector<uint32_t> m_scratch; // one layer's row while composing
+    // How the pixels last composed were to be shown: with their buffers
+    // unchanged since (PixelBuffer::changedSinceSeen), nothing is composed.
+    std::vector<ShownWindow> m_converted;
+    std::vector<GtkPixels::Layer> m_convertedLayers;
     bool m_hasContent = false;
     int m_contentWidth = -1;
     int m_contentHeight = -1;
@@ -151,6 +176,13 @@ private:
     bool m_iconified = false;
     bool m_mapped = false;
     bool m_focusWanted = false;
+    bool m_hasFocus = false;
+    bool m_viewFocused = false;
+    // Where the window manager puts the window comes back to the window
+    // system: at the first placement after each map (a compositor that
+    // places windows itself) and while it moves the window for the user.
+    bool m_followMoves = false;
+    bool m_placementPending = false;
 };
 
 } // namespace quarrow
