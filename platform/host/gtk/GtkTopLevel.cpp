@@ -11,6 +11,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -378,7 +380,19 @@ void GtkTopLevel::focus()
     GdkWindow* gdk = gtk_widget_get_window(m_window);
     if (!gdk) return;
     m_focusWanted = false;
-    gdk_window_focus(gdk, gdk_x11_display_get_user_time(m_backend.display()));
+    if (m_backend.windowManagerRunning()) {
+        gdk_window_focus(gdk, gdk_x11_display_get_user_time(m_backend.display()));
+    } else {
+        // With no window manager the window takes the focus itself. GDK
+        // would ask a window manager it saw earlier (it looks again only
+        // every so often), which is no longer there to give it.
+        GdkDisplay* display = m_backend.display();
+        gdk_x11_display_error_trap_push(display);
+        XRaiseWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(gdk));
+        XSetInputFocus(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(gdk), RevertToParent,
+                       CurrentTime);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
     // Focusing raises the window (the window manager's doing, or GDK's
     // when there is none), which can put it above windows the window
     // system keeps above it: the next flush restacks everything.
