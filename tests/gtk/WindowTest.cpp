@@ -292,13 +292,20 @@ TEST_F(GtkWindowTest, UnownedWindowsHaveATaskbarEntryWithTitleAndIconOwnedOnesDo
 
     const HWND main = popup({100, 100, 300, 200}, 0, nullptr, WS_VISIBLE, _T("Quarrow \u542f\u52a8"));
     SendMessageW(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon.handle()));
-    const HWND owned = popup({120, 120, 220, 180}, 0, main, WS_VISIBLE, _T("overlay"));
+    // A captionless popup that lies on its owner is part of the owner's
+    // native window: no entry, no window of its own for a window manager
+    // to place or stack apart. One with a caption (a message box) is a
+    // window of its own.
+    const HWND overlay = popup({120, 120, 220, 180}, 0, main, WS_VISIBLE, _T("overlay"));
+    const HWND owned = popup({130, 130, 230, 190}, 0, main, WS_VISIBLE | WS_CAPTION, _T("box"));
     const HWND app = popup({400, 100, 450, 150}, WS_EX_APPWINDOW, main, WS_VISIBLE, _T("owned app window"));
     const HWND tool = popup({500, 100, 550, 150}, WS_EX_TOOLWINDOW, nullptr, WS_VISIBLE, _T("tool"));
-    for (HWND w : {main, owned, app, tool}) ASSERT_TRUE(waitPresented(w));
+    for (HWND w : {main, overlay, owned, app, tool}) ASSERT_TRUE(waitPresented(w));
+    EXPECT_EQ(xid(overlay), xid(main));
+    EXPECT_EQ(backend->shownIn(overlay), main);
 
     EXPECT_EQ(probe->textProperty(xid(main), "_NET_WM_NAME"), "Quarrow \xe5\x90\xaf\xe5\x8a\xa8");
-    EXPECT_EQ(probe->textProperty(xid(owned), "_NET_WM_NAME"), "overlay");
+    EXPECT_EQ(probe->textProperty(xid(owned), "_NET_WM_NAME"), "box");
 
     // _NET_WM_ICON: width, height, then ARGB words, for each size given.
     const std::vector<long> icons = probe->longProperty(xid(main), "_NET_WM_ICON");

@@ -86,6 +86,7 @@ GtkBackend::~GtkBackend()
     }
     m_views.clear();
     m_stack.clear();
+    m_retiring.clear();
     m_windows.clear();
     for (auto& [key, event] : m_keyEvents) gdk_event_free(event);
     m_keyEvents.clear();
@@ -274,6 +275,7 @@ void GtkBackend::flush()
         for (auto& [handle, e] : m_windows) releaseViewsIn(e->container());
         m_stack.clear();
         m_windows.clear();
+        m_retiring.clear();
         gdk_display_flush(m_display);
         return;
     }
@@ -293,7 +295,22 @@ void GtkBackend::flush()
         auto found = roots.find(handle);
         if (found == roots.end() || found->second->handle != handle) stale.push_back(handle);
     }
-    for (HWND handle : stale) forget(handle);
+    for (HWND handle : stale) {
+        if (!roots.count(handle)) {
+            forget(handle);
+            continue;
+        }
+        // A window that has joined the window it lies on keeps its own
+        // native window on the screen until that window shows it, so
+        // that nothing of it goes missing for a moment.
+        GtkTopLevel* joining = entry(handle);
+        releaseViewsIn(joining->container());
+        m_stack.erase(std::remove(m_stack.begin(), m_stack.end(), joining), m_stack.end());
+        for (auto& [other, e] : m_windows) e->forgetOwner(joining);
+        m_retiring.push_back(std::move(m_windows[handle]));
+        m_windows.erase(handle);
+        if (m_focused == handle) m_focused = nullptr;
+    }
 
     const std::vector<ShownWindow> shown = host->shownWindows();
     updateFirstFrame(shown);
@@ -360,7 +377,11 @@ void GtkBackend::flush()
         GtkTopLevel* e = entry(s.handle);
         if (e && e->shownOnScreen()) order.push_back(e);
     }
-    if (order != m_stack) restack(order);
+    if (order != m_stack) {
+        restack(order);
+        // What joined a window lay on it, above it.
+        for (auto& joining : m_retiring) joining->raise();
+    }
     if (m_firstFrame) m_firstFrame->raise();
     gdk_display_flush(m_display);
 }
@@ -609,8 +630,10 @@ bool GtkBackend::waitImpl()
 {
     flush();
     // GTK's windows are up with their pixels: they take over from the
-    // first frame (the same pixels, so nothing changes on the screen).
+    // first frame (the same pixels, so nothing changes on the screen), and
+    // from the native windows of windows that have joined another.
     if (m_firstFrame && everythingPresented()) takeDownFirstFrame();
+    if (!m_retiring.empty() && everythingPresented()) m_retiring.clear();
     if (pendingInput() > 0) return true;
     // The flush has sent the drawing to the X server, which shows it while
     // the actions run; their own windows and messages are dealt with when

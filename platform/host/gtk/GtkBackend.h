@@ -224,6 +224,9 @@ private:
     GdkDisplay* m_display = nullptr;
     bool m_ownsDisplay = false;
     std::map<HWND, std::unique_ptr<GtkTopLevel>> m_windows;
+    // Native windows of windows that now show in the window they lie on,
+    // kept until that window is presented.
+    std::vector<std::unique_ptr<GtkTopLevel>> m_retiring;
     std::vector<GtkTopLevel*> m_stack;
     HWND m_focused = nullptr;
     bool m_windowManagerMoves = false;
