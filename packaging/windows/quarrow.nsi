@@ -25,6 +25,14 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
+; The installer and the uninstaller import the common controls library,
+; which is not one of Windows' KnownDLLs: without a manifest dependency on
+; its side-by-side assembly, Windows would take a comctl32.dll from the
+; folder the installer is started in (a download folder), or from the
+; uninstaller's temporary copy's folder. With XPStyle the manifest names the
+; assembly, so the library comes from the system. The script runs no
+; plug-in and no other program, and loads no library of its own.
+XPStyle on
 
 !define PRODUCT "Quarrow"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarrow"
