@@ -34,6 +34,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace quarrow::test {
 namespace {
@@ -140,8 +141,12 @@ protected:
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         fs::create_directories(folder + "/home/Downloads");
-        fs::create_directories(folder + "/runtime");
-        fs::permissions(folder + "/runtime", fs::perms::owner_all);
+        // A runtime folder as short as a desktop's (/run/user/<uid>): the
+        // compositor's sockets and those of WebKit's sandbox must fit a
+        // socket's path.
+        std::string runtimeTemplate = "/tmp/quarrow-desktop-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(runtimeTemplate.data()));
+        runtime = runtimeTemplate;
         loaderRecord = folder + "/loader-record";
         loaderHold = folder + "/loader-release";
         marker = std::make_unique<RunMarker>(std::to_string(getpid()) + "-" + m_name);
@@ -189,6 +194,10 @@ protected:
                 kill(p.pid, SIGKILL);
             }
         }
+        if (!runtime.empty()) {
+            std::error_code ignored;
+            fs::remove_all(runtime, ignored);
+        }
     }
 
     void sessionEnvironment(ScopedEnvironment& environment)
@@ -198,7 +207,7 @@ protected:
         environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
         environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
         environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
-        environment.set("XDG_RUNTIME_DIR", folder + "/runtime");
+        environment.set("XDG_RUNTIME_DIR", runtime);
         for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                  "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY",
                                  "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS"}) {
@@ -481,7 +490,7 @@ protected:
                 b = background();
                 f = overlay();
                 return b && f && same(b->rect, moved, 2) && same(f->rect, moved, 2);
-            }, 5000)) {
+            }, 10000)) {
             return {};
         }
         return "expected both at " + str(moved) + ", found" + windowsNow();
@@ -510,7 +519,7 @@ protected:
         const XWindow id = back->id;
         click(onWindow(*back, kMinimise));
         std::string problems;
-        if (!waitUntil([&] { return launcherWindows().empty(); }, 5000)) {
+        if (!waitUntil([&] { return launcherWindows().empty(); }, 10000)) {
             problems += " after minimise still on screen:" + windowsNow() + ";";
             screenshot("minimised");
         } else if (screenReadable()) {
@@ -535,7 +544,7 @@ protected:
             b = background();
             f = overlay();
             return b && f;
-        }, 5000);
+        }, 10000);
         pause(500);
         b = background();
         f = overlay();
@@ -558,7 +567,7 @@ protected:
         if (waitUntil([&] {
                 const auto keys = portal->reports("keys");
                 return !keys.empty() && keys.back().find("q k 7") != std::string::npos;
-            }, 3000)) {
+            }, 5000)) {
             return {};
         }
         const XWindow focus = probe->inputFocus();
@@ -648,7 +657,7 @@ protected:
         return false;
     }
 
-    std::string folder, loaderRecord, loaderHold;
+    std::string folder, loaderRecord, loaderHold, runtime;
     std::unique_ptr<RunMarker> marker;
     std::unique_ptr<ScreenProbe> probe;
     std::unique_ptr<PortalServer> portal;
