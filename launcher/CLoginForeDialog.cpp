@@ -93,6 +93,18 @@ BOOL CLoginForeDialog::OnInitDialog()
     SetupImageButton(m_btnService, IDB_SERVICE_NORMAL, IDB_SERVICE_HOVER, IDB_SERVICE_PRESSED, 856, 162, 148, 44);
     SetupImageButton(m_btnMin, IDB_MIN_NORMAL, IDB_MIN_HOVER, IDB_MIN_PRESSED, 950, 22, 33, 33);
     SetupImageButton(m_btnClose, IDB_CLOSE_NORMAL, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED, 990, 22, 33, 33);
+
+    // The buttons' names, for screen readers: their images show the labels.
+    const struct {
+        CTraButton* button;
+        UINT name;
+    } names[] = {{&m_btnHome, IDS_BTN_HOME},       {&m_btnGuide, IDS_BTN_GUIDE}, {&m_btnForum, IDS_BTN_FORUM},
+                 {&m_btnService, IDS_BTN_SERVICE}, {&m_btnMin, IDS_BTN_MIN},     {&m_btnClose, IDS_BTN_CLOSE}};
+    for (const auto& entry : names) {
+        CString name;
+        name.LoadString(entry.name);
+        entry.button->SetLabelShownByImages(name);
+    }
     return TRUE;
 }
 

@@ -11,7 +11,16 @@ BEGIN_MESSAGE_MAP(CTraButton, CButton)
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-CTraButton::CTraButton() : m_pStateImages{nullptr, nullptr, nullptr, nullptr}, m_bHover(false), m_bPressed(false) {}
+CTraButton::CTraButton()
+    : m_pStateImages{nullptr, nullptr, nullptr, nullptr}, m_bHover(false), m_bPressed(false), m_bLabelInImages(false)
+{
+}
+
+void CTraButton::SetLabelShownByImages(const CString& strName)
+{
+    m_bLabelInImages = true;
+    SetWindowText(strName);
+}
 
 CTraButton::~CTraButton()
 {
@@ -84,7 +93,10 @@ void CTraButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     } else if (lpDrawItemStruct->itemState & ODS_SELECTED) {
         state = kStatePressed;
     } else if (!m_bHover) {
-        state = kStateNormal;
+        // A button that has the keyboard's focus looks as it does under the
+        // pointer, so that a keyboard user sees where Space will act.
+        const UINT focus = lpDrawItemStruct->itemState & (ODS_FOCUS | ODS_NOFOCUSRECT);
+        state = focus == ODS_FOCUS ? kStateHover : kStateNormal;
     } else if (m_bPressed) {
         state = kStatePressed;
     } else {
@@ -95,7 +107,7 @@ void CTraButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
 
     CString visible = text;
     visible.Remove(_T(' '));
-    if (!visible.IsEmpty()) DrawStateText(lpDrawItemStruct->hDC, text, state == kStatePressed ? 1 : 0, state);
+    if (!visible.IsEmpty() && !m_bLabelInImages) DrawStateText(lpDrawItemStruct->hDC, text, state == kStatePressed ? 1 : 0, state);
 }
 
 void CTraButton::DrawStateImage(HDC hDC, ATL::CImage* pImage)

@@ -28,6 +28,12 @@ public:
     // nothing.
     void LoadStateImage(UINT nID, int state, int width, int height, CString strType);
 
+    // Gives the button a name whose label its images already show: the
+    // name becomes the window text, which the platform's assistive
+    // technologies read as the button's name, and is not drawn again over
+    // the images.
+    void SetLabelShownByImages(const CString& strName);
+
 protected:
     void PreSubclassWindow() override;
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
@@ -50,6 +56,8 @@ protected:
     ATL::CImage* m_pStateImages[kStateCount];
     bool m_bHover;
     bool m_bPressed;
+    // The window text names the button without being drawn.
+    bool m_bLabelInImages;
 
 private:
     // Invalidates the button and the part of the parent beneath it.

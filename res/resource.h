@@ -41,6 +41,14 @@
 // Strings.
 #define IDS_EXIT_CAPTION 1
 #define IDS_EXIT_CONFIRM 131
+// The buttons' names, which their images show as pictures: what assistive
+// technologies read.
+#define IDS_BTN_HOME 140
+#define IDS_BTN_GUIDE 141
+#define IDS_BTN_FORUM 142
+#define IDS_BTN_SERVICE 143
+#define IDS_BTN_MIN 144
+#define IDS_BTN_CLOSE 145
 // 150-169: the texts of the pages the platform shows in the browser panel
 // in place of a page it could not show (its own, as a system's own dialogs
 // are), in the program's language. The program itself uses none of them.

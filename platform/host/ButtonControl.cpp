@@ -69,6 +69,7 @@ void ButtonControl::paint(Host& host, Window& w, HDC dc, UINT action)
         dis.itemAction = action;
         if (s.state & BST_PUSHED) dis.itemState |= ODS_SELECTED;
         if (s.state & BST_FOCUS) dis.itemState |= ODS_FOCUS;
+        if (w.uiState & UISF_HIDEFOCUS) dis.itemState |= ODS_NOFOCUSRECT;
         if (w.disabledFlag()) dis.itemState |= ODS_DISABLED;
         dis.hwndItem = w.handle;
         dis.hDC = dc;
@@ -198,6 +199,14 @@ LRESULT CALLBACK ButtonControl::proc(HWND hwnd, UINT message, WPARAM wParam, LPA
         if (s.tracking && host.capture() == hwnd) host.releaseCapture();
         if ((w = host.window(hwnd))) redraw(host, *w, ODA_FOCUS);
         return 0;
+    case WM_UPDATEUISTATE: {
+        const WORD before = w->uiState;
+        DefaultProcedure::handle(host, *w, message, wParam, lParam);
+        if ((w = host.window(hwnd)) && (s.state & BST_FOCUS) && ((before ^ w->uiState) & UISF_HIDEFOCUS)) {
+            redraw(host, *w, ODA_FOCUS);
+        }
+        return 0;
+    }
     case WM_ENABLE:
         host.invalidate(*w, nullptr, true, false);
         return 0;

@@ -245,6 +245,44 @@ LRESULT DefaultProcedure::handle(Host& host, Window& w, UINT message, WPARAM wPa
         return TRUE;
     case WM_SETCURSOR:
         return FALSE;
+    case WM_QUERYUISTATE:
+        return w.uiState;
+    case WM_CHANGEUISTATE: {
+        // A change asked of a child goes up to its top-level window, which
+        // brings every window below it in line.
+        const WORD action = LOWORD(wParam);
+        const WORD flags = HIWORD(wParam) & (UISF_HIDEFOCUS | UISF_HIDEACCEL);
+        if (action != UIS_SET && action != UIS_CLEAR && action != UIS_INITIALIZE) return 0;
+        if (w.isChild() && w.parent && !host.isDesktop(*w.parent)) {
+            host.send(*w.parent, WM_CHANGEUISTATE, wParam, lParam);
+            return 0;
+        }
+        if (action == UIS_SET && (w.uiState & flags) == flags) return 0;
+        if (action == UIS_CLEAR && (w.uiState & flags) == 0) return 0;
+        host.send(w, WM_UPDATEUISTATE, wParam, lParam);
+        return 0;
+    }
+    case WM_UPDATEUISTATE: {
+        const WORD action = LOWORD(wParam);
+        const WORD flags = HIWORD(wParam) & (UISF_HIDEFOCUS | UISF_HIDEACCEL);
+        if (action == UIS_SET) {
+            w.uiState |= flags;
+        } else if (action == UIS_CLEAR) {
+            w.uiState &= static_cast<WORD>(~flags);
+        } else if (action == UIS_INITIALIZE) {
+            w.uiState = flags;
+        } else {
+            return 0;
+        }
+        const HWND handle = w.handle;
+        const std::vector<Window*> children = w.children;
+        for (Window* child : children) {
+            if (host.window(handle) && std::find(w.children.begin(), w.children.end(), child) != w.children.end()) {
+                host.send(*child, WM_UPDATEUISTATE, wParam, lParam);
+            }
+        }
+        return 0;
+    }
     default:
         return 0;
     }

@@ -3,7 +3,6 @@
 #include "host/DefaultProcedure.h"
 #include "host/Host.h"
 #include "host/SystemMetrics.h"
-#include "host/TextRenderer.h"
 #include "win32/ErrHandlingApi.h"
 #include "win32/LibLoaderApi.h"
 
@@ -48,7 +47,7 @@ constexpr size_t kMemoryTemplateLimit = 1 << 20;
 
 } // namespace
 
-DialogManager::DialogManager(Host& host) : m_host(host)
+DialogManager::DialogManager(Host& host) : m_host(host), m_messageBoxes(host, *this)
 {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -388,6 +387,10 @@ bool DialogManager::isDialogMessage(HWND dialog, MSG& msg)
             const bool navigation = msg.wParam == u'\t' || msg.wParam == u'\r' || msg.wParam == 0x1B;
             if (navigation && !wantsAll && !(msg.wParam == u'\t' && (code & DLGC_WANTTAB))) return true;
         } else if (msg.wParam == VK_TAB && !wantsAll && !(code & DLGC_WANTTAB)) {
+            // The keyboard is in use: the controls show where the focus is
+            // from now on.
+            m_host.send(*d, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+            if (!m_host.window(dialog)) return true;
             const HWND next = nextTabItem(dialog, m_host.focus(), m_host.keyDown(VK_SHIFT));
             if (Window* nw = next ? m_host.window(next) : nullptr) m_host.setFocus(nw);
             return true;
@@ -523,203 +526,6 @@ LRESULT CALLBACK DialogManager::defDlgProc(HWND hwnd, UINT message, WPARAM wPara
         w = host.window(hwnd);
     }
     return self.defaults(*w, *s, message, wParam, lParam);
-}
-
-// ---------------------------------------------------------------------------
-// Message boxes
-
-INT_PTR CALLBACK DialogManager::messageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
-{
-    Host& host = Host::current();
-    DialogManager& self = host.dialogs();
-    auto info = std::find_if(self.m_boxes.begin(), self.m_boxes.end(),
-                             [&](const MessageBoxInfo& b) { return b.window == hwnd; });
-    if (info == self.m_boxes.end()) return FALSE;
-    switch (message) {
-    case WM_INITDIALOG:
-        if (HWND def = GetDlgItem(hwnd, info->defaultButton)) {
-            if (DialogState* s = self.state(hwnd)) s->savedFocus = def;
-        }
-        return FALSE;
-    case WM_COMMAND: {
-        int id = LOWORD(wParam);
-        const auto& ids = info->buttons;
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-            // Escape and close requests: Cancel when there is one, the only
-            // button of a one-button box, nothing otherwise.
-            if (id != IDCANCEL) return TRUE;
-            if (ids.size() == 1) {
-                id = ids.front();
-            } else {
-                return TRUE;
-            }
-        }
-        self.endDialog(hwnd, id);
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
-}
-
-int DialogManager::messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
-{
-    struct ButtonDef {
-        int id;
-        const char16_t* label;
-    };
-    std::vector<ButtonDef> buttons;
-    switch (type & MB_TYPEMASK) {
-    case MB_OK:
-        buttons = {{IDOK, u"OK"}};
-        break;
-    case MB_OKCANCEL:
-        buttons = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
-        break;
-    case MB_ABORTRETRYIGNORE:
-        buttons = {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
-        break;
-    case MB_YESNOCANCEL:
-        buttons = {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
-        break;
-    case MB_YESNO:
-        buttons = {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
-        break;
-    case MB_RETRYCANCEL:
-        buttons = {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
-        break;
-    case MB_CANCELTRYCONTINUE:
-        buttons = {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}};
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    Window* ownerWindow = owner ? m_host.checked(owner) : nullptr;
-    if (owner && !ownerWindow) return 0;
-    if (ownerWindow) ownerWindow = &m_host.topLevelOf(*ownerWindow);
-
-    const std::u16string body = text ? text : u"";
-    const std::u16string title = caption ? caption : u"Error";
-    const size_t defaultIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
-
-    // Layout in pixels: the text above, the buttons in a row at the bottom
-    // right, 12-pixel margins.
-    TextStyle style;
-    style.face = u"MS Shell Dlg";
-    style.pixelHeight = 12;
-    int ascent = 0, descent = 0;
-    TextRenderer::metrics(style, ascent, descent);
-    int textWidth = 0, textHeight = 0;
-    {
-        std::u16string line;
-        auto addLine = [&] {
-            const SIZE s = line.empty() ? SIZE{0, ascent + descent} : TextRenderer::measure(style, line);
-            textWidth = std::max<int>(textWidth, s.cx);
-            textHeight += std::max<int>(s.cy, ascent + descent);
-            line.clear();
-        };
-        for (char16_t c : body) {
-            if (c == u'\r') continue;
-            if (c == u'\n') {
-                addLine();
-            } else {
-                line += c;
-            }
-        }
-        addLine();
-    }
-    const int buttonWidth = 75, buttonHeight = 23, gap = 8, margin = 12;
-    const int buttonsWidth = static_cast<int>(buttons.size()) * buttonWidth + static_cast<int>(buttons.size() - 1) * gap;
-    const int clientWidth = std::max({textWidth + 2 * margin, buttonsWidth + 2 * margin, 180});
-    const int clientHeight = margin + textHeight + margin + buttonHeight + margin;
-    const DWORD boxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    const DWORD boxExStyle = WS_EX_DLGMODALFRAME | ((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0);
-    const RECT insets = Host::frameInsets(boxStyle, boxExStyle);
-    const int width = clientWidth + insets.left + insets.right;
-    const int height = clientHeight + insets.top + insets.bottom;
-    const RECT area = ownerWindow && ownerWindow->visibleFlag() && !ownerWindow->iconic()
-                          ? m_host.screenRect(*ownerWindow)
-                          : m_host.backend().workArea();
-    const int x = area.left + (area.right - area.left - width) / 2;
-    const int y = area.top + (area.bottom - area.top - height) / 2;
-
-    MessageBoxInfo info;
-    info.owner = ownerWindow ? ownerWindow->handle : nullptr;
-    info.text = body;
-    info.caption = title;
-    info.type = type;
-    for (const ButtonDef& b : buttons) info.buttons.push_back(b.id);
-    info.defaultButton = buttons[defaultIndex].id;
-
-    auto boxState = std::make_unique<DialogState>();
-    boxState->proc = &DialogManager::messageBoxProc;
-    LOGFONTW lf{};
-    lf.lfHeight = -style.pixelHeight;
-    lf.lfWeight = FW_NORMAL;
-    std::copy(style.face.begin(), style.face.end(), lf.lfFaceName);
-    boxState->font = CreateFontIndirectW(&lf);
-    boxState->ownsFont = true;
-    boxState->baseX = SystemMetrics::kDialogBaseX;
-    boxState->baseY = SystemMetrics::kDialogBaseY;
-    boxState->defaultId = info.defaultButton;
-    const HFONT font = boxState->font;
-
-    CREATESTRUCTW cs{};
-    cs.hwndParent = info.owner;
-    cs.x = x;
-    cs.y = y;
-    cs.cx = width;
-    cs.cy = height;
-    cs.style = static_cast<LONG>(boxStyle);
-    cs.lpszName = title.c_str();
-    cs.lpszClass = WC_DIALOG;
-    cs.dwExStyle = boxExStyle;
-    const HWND box = m_host.createWindow(cs, [&](Window& w) { w.dialog = std::move(boxState); });
-    if (!box) {
-        if (boxState) DeleteObject(font);
-        return 0;
-    }
-    info.window = box;
-    m_boxes.push_back(info);
-
-    auto child = [&](LPCWSTR cls, LPCWSTR label, DWORD childStyle, int id, RECT r) {
-        CREATESTRUCTW c{};
-        c.hMenu = reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id));
-        c.hwndParent = box;
-        c.x = r.left;
-        c.y = r.top;
-        c.cx = r.right - r.left;
-        c.cy = r.bottom - r.top;
-        c.style = static_cast<LONG>(childStyle | WS_CHILD | WS_VISIBLE);
-        c.lpszName = label;
-        c.lpszClass = cls;
-        c.dwExStyle = WS_EX_NOPARENTNOTIFY;
-        const HWND h = m_host.createWindow(c);
-        if (h) m_host.send(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    };
-    child(u"Static", body.c_str(), SS_LEFT | SS_NOPREFIX, 0xFFFF,
-          RECT{margin, margin, clientWidth - margin, margin + textHeight});
-    int bx = clientWidth - margin - buttonsWidth;
-    const int by = clientHeight - margin - buttonHeight;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        const DWORD bs = WS_TABSTOP | (i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
-        child(u"Button", buttons[i].label, bs, buttons[i].id, RECT{bx, by, bx + buttonWidth, by + buttonHeight});
-        bx += buttonWidth + gap;
-    }
-    m_host.send(box, WM_INITDIALOG, 0, 0);
-
-    int result = 0;
-    try {
-        result = static_cast<int>(runModal(box, info.owner));
-    } catch (...) {
-        m_boxes.erase(std::remove_if(m_boxes.begin(), m_boxes.end(), [&](const MessageBoxInfo& b) { return b.window == box; }),
-                      m_boxes.end());
-        throw;
-    }
-    m_boxes.erase(std::remove_if(m_boxes.begin(), m_boxes.end(), [&](const MessageBoxInfo& b) { return b.window == box; }),
-                  m_boxes.end());
-    return result < 0 ? 0 : result;
 }
 
 } // namespace quarrow

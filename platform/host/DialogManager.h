@@ -1,9 +1,8 @@
 // The dialog manager: dialogs made from dialog templates (classic or
 // extended, from memory or from the module's RT_DIALOG resources), dialog
 // units, the default dialog procedure (DefDlgProcW), keyboard navigation
-// (IsDialogMessageW), EndDialog, the modal loop that disables and
-// re-enables the owner, and message boxes as real dialogs of this window
-// system.
+// (IsDialogMessageW), EndDialog, and the modal loop that disables and
+// re-enables the owner. Message boxes (host/MessageBoxes.h) run in it.
 //
 // Dialog units: every dialog with a font has the base units 6 x 13 pixels
 // (SystemMetrics::kDialogBaseX/Y), dialogs without one 8 x 16; one
@@ -17,6 +16,7 @@
 // created unless its style has DS_NOFAILCREATE.
 #pragma once
 
+#include "host/MessageBoxes.h"
 #include "host/Window.h"
 #include "win32/DialogTemplate.h"
 #include "win32/WinUser.h"
@@ -57,15 +57,7 @@ public:
     using ControlFactory =
         std::function<HWND(HWND dialog, const DialogTemplate::Item& item, const RECT& rect, HFONT font)>;
 
-    struct MessageBoxInfo {
-        HWND window = nullptr;
-        HWND owner = nullptr;
-        std::u16string text;
-        std::u16string caption;
-        UINT type = 0;
-        std::vector<int> buttons; // control ids, left to right
-        int defaultButton = 0;
-    };
+    using MessageBoxInfo = quarrow::MessageBoxInfo;
 
     explicit DialogManager(Host& host);
 
@@ -86,10 +78,14 @@ public:
     bool isDialog(HWND window) const { return state(window) != nullptr; }
     DialogState* state(HWND window) const;
 
-    int messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+    MessageBoxes& messageBoxes() { return m_messageBoxes; }
+    int messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+    {
+        return m_messageBoxes.show(owner, text, caption, type);
+    }
     // The message boxes open now, innermost last: what a test reads to
     // answer one.
-    const std::vector<MessageBoxInfo>& openMessageBoxes() const { return m_boxes; }
+    const std::vector<MessageBoxInfo>& openMessageBoxes() const { return m_messageBoxes.open(); }
 
     // The error of the last template that failed to parse.
     const std::string& lastTemplateError() const { return m_templateError; }
@@ -97,7 +93,6 @@ public:
     static LRESULT CALLBACK defDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    static INT_PTR CALLBACK messageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT defaults(Window& w, DialogState& s, UINT message, WPARAM wParam, LPARAM lParam);
     void restoreFocus(Window& w, DialogState& s);
 
@@ -107,7 +102,7 @@ private:
 
     Host& m_host;
     ControlFactory m_factory;
-    std::vector<MessageBoxInfo> m_boxes;
+    MessageBoxes m_messageBoxes;
     std::string m_templateError;
     // Dialogs ended (EndDialog) whose windows may still have a modal loop
     // waiting for its next message.

@@ -157,6 +157,7 @@ HWND Host::createWindow(const CREATESTRUCTW& given, const std::function<void(Win
     w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(cs.hMenu) : 0;
     w->parent = parent;
     w->owner = owner;
+    if (parent != m_desktop) w->uiState = parent->uiState;
     w->rect = RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
     w->extra.assign(static_cast<size_t>(cls->windowExtra), 0);
     if (parent == m_desktop) {

@@ -49,6 +49,10 @@ struct Window {
     std::vector<std::pair<std::u16string, HANDLE>> props;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
+    // Keyboard cues (WM_QUERYUISTATE): UISF_HIDEFOCUS and UISF_HIDEACCEL
+    // while the window has not been used from the keyboard. A child starts
+    // with its parent's state.
+    WORD uiState = UISF_HIDEFOCUS | UISF_HIDEACCEL;
 
     // Minimise and restore.
     RECT normalRect{0, 0, 0, 0};

@@ -164,17 +164,21 @@ TEST_F(Launcher, StartUpBuildsTheWindowPairWithTheBrowserOnTheStartPage)
         EXPECT_TRUE(r.left == f.left && r.top == f.top && r.right == f.right && r.bottom == f.bottom);
 
         // Buttons and browser, in the overlay's client coordinates.
+        // The buttons' window texts name them (for screen readers); their
+        // images show the labels.
         struct Place {
             int id, x, y, cx, cy;
+            std::u16string name;
         };
         const Place places[] = {
-            {IDC_BTN_HOME, 380, 162, 148, 44},  {IDC_BTN_GUIDE, 540, 162, 148, 44},
-            {IDC_BTN_FORUM, 699, 162, 148, 44}, {IDC_BTN_SERVICE, 856, 162, 148, 44},
-            {IDC_BTN_MIN, 950, 22, 33, 33},     {IDC_BTN_CLOSE, 990, 22, 33, 33},
-            {IDC_BROWSER, 353, 209, 650, 360},
+            {IDC_BTN_HOME, 380, 162, 148, 44, _T("官网首页")},  {IDC_BTN_GUIDE, 540, 162, 148, 44, _T("攻略秘籍")},
+            {IDC_BTN_FORUM, 699, 162, 148, 44, _T("游戏论坛")}, {IDC_BTN_SERVICE, 856, 162, 148, 44, _T("官方客服")},
+            {IDC_BTN_MIN, 950, 22, 33, 33, _T("最小化")},       {IDC_BTN_CLOSE, 990, 22, 33, 33, _T("关闭")},
+            {IDC_BROWSER, 353, 209, 650, 360, _T("")},
         };
         for (const Place& p : places) {
             const RECT c = WindowRect(::GetDlgItem(fore, p.id));
+            EXPECT_EQ(p.name, WindowText(::GetDlgItem(fore, p.id))) << p.id;
             EXPECT_EQ(p.x, c.left - f.left) << p.id;
             EXPECT_EQ(p.y, c.top - f.top) << p.id;
             EXPECT_EQ(p.cx, c.right - c.left) << p.id;
@@ -344,6 +348,94 @@ TEST_F(Launcher, EscapeDoesNothingAnywhereAndEnterReachesThePage)
         });
     });
     EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Launcher, TabAloneReachesEveryControlAndSpacePressesTheFocusedButton)
+{
+    // The pixels of a button on the screen.
+    auto looks = [this](int id) {
+        const RECT c = WindowRect(::GetDlgItem(fore, id));
+        std::vector<COLORREF> pixels;
+        for (int y = c.top; y < c.bottom; ++y) {
+            for (int x = c.left; x < c.right; ++x) pixels.push_back(screen.pixel(x, y));
+        }
+        return pixels;
+    };
+    auto tab = [this](bool backward = false) {
+        if (backward) screen.keyDown(VK_SHIFT);
+        screen.pressKey(VK_TAB, _T('\t'));
+        if (backward) screen.keyUp(VK_SHIFT);
+    };
+    auto focusedId = [] { return ::GetDlgCtrlID(::GetFocus()); };
+    // Idle actions run after the action that queued them has returned:
+    // what they share lives here.
+    std::vector<COLORREF> hover;
+    std::vector<int> order;
+    std::function<void()> next, then;
+    POINT home{};
+    int code = RunProgram([&] {
+        // The home button under the pointer, and away from it.
+        ASSERT_TRUE(screen.controlCentre(fore, IDC_BTN_HOME, home));
+        screen.moveMouse(home.x, home.y);
+        screen.whenIdle([&, &engine = web.engine()] {
+            hover = looks(IDC_BTN_HOME);
+            const POINT inPage = ClientPoint(browser, 100, 100);
+            screen.moveMouse(inPage.x, inPage.y);
+            screen.click(inPage.x, inPage.y);
+            screen.whenIdle([&, &engine = web.engine()] {
+                const std::vector<COLORREF> normal = looks(IDC_BTN_HOME);
+                EXPECT_NE(hover, normal);
+                ASSERT_EQ(IDC_BROWSER, focusedId());
+                ASSERT_EQ(1, engine.tabStops());
+                // Tab goes to the page's one field, then out of the page to
+                // the next tab stop of the template's order.
+                tab();
+                screen.whenIdle([&, &engine = web.engine()] {
+                    EXPECT_EQ(IDC_BROWSER, focusedId());
+                    EXPECT_EQ(0, engine.focusedStop());
+                    tab();
+                    screen.whenIdle([&, &engine = web.engine()] {
+                        EXPECT_EQ(IDC_BTN_HOME, focusedId());
+                        EXPECT_EQ(-1, engine.focusedStop());
+                        // The focused button looks as it does under the pointer.
+                        EXPECT_EQ(hover, looks(IDC_BTN_HOME));
+                        // One Tab at a time, each looked at before the next.
+                        next = [&] {
+                            tab();
+                            screen.whenIdle([&] {
+                                order.push_back(focusedId());
+                                if (order.size() < 6) {
+                                    next();
+                                } else {
+                                    then();
+                                }
+                            });
+                        };
+                        next();
+                        then = [&, &engine = web.engine()] {
+                            EXPECT_EQ(std::vector<int>({IDC_BTN_GUIDE, IDC_BTN_SERVICE, IDC_BTN_FORUM, IDC_BTN_MIN,
+                                                        IDC_BTN_CLOSE, IDC_BROWSER}),
+                                      order);
+                            // Into the page at its first field; Shift+Tab leaves it
+                            // backwards from there.
+                            EXPECT_EQ(0, engine.focusedStop());
+                            EXPECT_NE(looks(IDC_BTN_CLOSE), looks(IDC_BTN_HOME));
+                            tab(true);
+                            screen.whenIdle([&, &engine = web.engine()] {
+                                EXPECT_EQ(IDC_BTN_CLOSE, focusedId());
+                                // Space presses the close button: it asks.
+                                screen.pressKey(VK_SPACE, _T(' '));
+                                AnswerNextMessageBox(IDOK);
+                            });
+                        };
+                    });
+                });
+            });
+        });
+    });
+    EXPECT_EQ(0, code);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(_T("您确定要退出游戏么？"), shown[0].text);
 }
 
 TEST_F(Launcher, PageScriptReadsTheExternalObjectAndGetsNoContextMenu)

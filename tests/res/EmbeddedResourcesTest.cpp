@@ -45,7 +45,7 @@ TEST(EmbeddedResources, AreIndexedWithoutError)
 {
     const auto& module = quarrow::ResourceModule::executable();
     ASSERT_NE(module.file(), nullptr) << module.error();
-    EXPECT_EQ(module.file()->entries().size(), 29u);
+    EXPECT_EQ(module.file()->entries().size(), 30u);
 }
 
 TEST(EmbeddedResources, EveryResourceIsFoundByTypeIdAndLanguage)
@@ -63,12 +63,13 @@ TEST(EmbeddedResources, EveryResourceIsFoundByTypeIdAndLanguage)
     all.push_back({kDlgInit, IDD_LOGIN_FORE_DIALOG, kChinese});
     all.push_back({_T("AFX_DIALOG_LAYOUT"), IDD_LOGIN_FORE_DIALOG, kChinese});
     all.push_back({RT_STRING, IDS_EXIT_CAPTION / 16 + 1, kChinese});
-    all.push_back({RT_STRING, IDS_EXIT_CONFIRM / 16 + 1, kChinese});
+    all.push_back({RT_STRING, IDS_EXIT_CONFIRM / 16 + 1, kChinese}); // also the first four buttons' names
+    all.push_back({RT_STRING, IDS_BTN_MIN / 16 + 1, kChinese}); // the last two names, the panel's page texts
     all.push_back({RT_GROUP_ICON, IDR_MAINFRAME, kChinese});
     all.push_back({RT_ICON, 1, kChinese});
     all.push_back({RT_VERSION, 1, kChinese});
     all.push_back({RT_MANIFEST, 1, kEnglishUs});
-    ASSERT_EQ(all.size(), 29u);
+    ASSERT_EQ(all.size(), 30u);
     for (const Expected& e : all) {
         const auto bytes = bytesOf(e.type, e.id, e.language);
         EXPECT_FALSE(bytes.empty()) << "id " << e.id;
@@ -235,6 +236,18 @@ TEST(EmbeddedResources, StringsReadExactly)
     EXPECT_EQ(std::u16string(buffer), _T("Quarrow 微端"));
     EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), IDS_EXIT_CONFIRM, buffer, 64), 10);
     EXPECT_EQ(std::u16string(buffer), _T("您确定要退出游戏么？"));
+
+    // The buttons' names.
+    const struct {
+        UINT id;
+        const char16_t* text;
+    } names[] = {{IDS_BTN_HOME, _T("官网首页")},    {IDS_BTN_GUIDE, _T("攻略秘籍")}, {IDS_BTN_FORUM, _T("游戏论坛")},
+                 {IDS_BTN_SERVICE, _T("官方客服")}, {IDS_BTN_MIN, _T("最小化")},    {IDS_BTN_CLOSE, _T("关闭")}};
+    for (const auto& name : names) {
+        EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), name.id, buffer, 64),
+                  static_cast<int>(std::u16string(name.text).size()));
+        EXPECT_EQ(std::u16string(buffer), name.text) << "string " << name.id;
+    }
 
     // A short buffer gets a terminated prefix.
     WCHAR small[5];

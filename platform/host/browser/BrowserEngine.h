@@ -62,6 +62,11 @@ public:
     // the caller (who releases it), or null.
     virtual IDispatch* hostExternal() = 0;
 
+    // Tab (or Shift+Tab, `backward`) moved the focus out of the page past
+    // its last (first) focusable element: the control hands the keyboard
+    // back to its dialog, which moves on to its next (previous) tab stop.
+    virtual void focusLeaves(bool backward) { (void)backward; }
+
     // The control's window: a child window whose client area is the page.
     virtual HWND window() const = 0;
 
@@ -101,6 +106,10 @@ public:
     // A key message for the page (the control's window has the focus),
     // after the launcher's PreTranslateMessage let it through.
     void key(const MSG& msg) { keyImpl(msg); }
+    // The control's window got the focus by Tab (or Shift+Tab, `backward`)
+    // from the dialog's previous (next) tab stop: the page focuses its
+    // first (last) focusable element.
+    void focusEnters(bool backward) { focusEntersImpl(backward); }
     // A mouse message over the control's window, for an engine whose page
     // has no native view of its own to receive it (a native view gets its
     // input directly and ignores this).
@@ -117,6 +126,7 @@ protected:
     virtual void windowChangedImpl() {}
     virtual void paintImpl(HDC, const RECT&) {}
     virtual void keyImpl(const MSG&) {}
+    virtual void focusEntersImpl(bool) {}
     virtual void mouseImpl(const MSG&) {}
     virtual void closeImpl() {}
 

@@ -473,6 +473,23 @@ IDispatch* WebBrowserControl::hostExternal()
     return SUCCEEDED(hr) ? external : nullptr;
 }
 
+void WebBrowserControl::focusLeaves(bool backward)
+{
+    if (m_closed || !m_window || GetFocus() != m_window) return;
+    Hold hold(*this);
+    const HWND self = m_window;
+    const HWND dialog = GetParent(self);
+    if (dialog) {
+        // The keyboard is in use: the dialog's controls show where the
+        // focus is from now on.
+        SendMessageW(dialog, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        SendMessageW(dialog, WM_NEXTDLGCTL, backward ? 1 : 0, FALSE);
+    }
+    // The page is the dialog's only tab stop: the focus comes round to it
+    // again.
+    if (!m_closed && m_engine && m_window == self && GetFocus() == self) m_engine->focusEnters(backward);
+}
+
 // ---------------------------------------------------------------------------
 // The control's window
 
@@ -507,9 +524,19 @@ LRESULT WebBrowserControl::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         return result;
     }
     case WM_GETDLGCODE:
-        // The page takes every key, Enter and Escape included; what the
-        // dialog keeps for itself its PreTranslateMessage decides first.
+        // The page takes every key, Enter, Escape and Tab included; what the
+        // dialog keeps for itself its PreTranslateMessage decides first. Tab
+        // moves through the page, which hands the focus back to the dialog
+        // when it moves past its last (or first) element (focusLeaves).
         return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+        // Reached by Tab from another tab stop of the dialog: the page
+        // starts at its first element, or at its last going backwards.
+        if (live && GetKeyState(VK_TAB) < 0) {
+            Hold hold(*this);
+            m_engine->focusEnters(GetKeyState(VK_SHIFT) < 0);
+        }
+        return 0;
     case WM_NCDESTROY: {
         // Destroyed with its dialog before the container closed it: nothing
         // may reach the site any more.

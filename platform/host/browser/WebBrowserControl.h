@@ -80,6 +80,7 @@ public:
     bool hostClaimsContextMenu(DWORD menuId, POINT screen) override;
     bool hostTranslatesAccelerator(const MSG& msg) override;
     IDispatch* hostExternal() override;
+    void focusLeaves(bool backward) override;
     HWND window() const override { return m_window; }
 
 private:

@@ -175,6 +175,7 @@ void ScriptedEngine::load(unsigned generation)
     const ScriptedPage* found = m_web ? m_web->find(url) : nullptr;
     m_page = found ? *found : notFoundPage(url);
     m_hasPage = true;
+    m_focusedStop = -1;
     m_location = url;
     const DWORD flags = host().hostInfoFlags();
     if (!stillLoading(alive, generation)) return;
@@ -313,6 +314,35 @@ bool ScriptedEngine::typeKey(UINT virtualKey)
     if (consumed || m_closed) return false;
     keyImpl(msg);
     return true;
+}
+
+int ScriptedEngine::tabStops() const
+{
+    if (!m_hasPage) return 0;
+    size_t stops = m_page.links.size();
+    for (const ScriptedPage::Form& form : m_page.forms) stops += form.fields.size();
+    return static_cast<int>(stops);
+}
+
+void ScriptedEngine::keyImpl(const MSG& msg)
+{
+    m_keys.push_back(msg);
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return;
+    const bool backward = GetKeyState(VK_SHIFT) < 0;
+    const int stops = tabStops();
+    const int next = m_focusedStop < 0 ? (backward ? stops - 1 : 0) : m_focusedStop + (backward ? -1 : 1);
+    if (next >= 0 && next < stops) {
+        m_focusedStop = next;
+        return;
+    }
+    m_focusedStop = -1;
+    host().focusLeaves(backward);
+}
+
+void ScriptedEngine::focusEntersImpl(bool backward)
+{
+    const int stops = tabStops();
+    m_focusedStop = stops == 0 ? -1 : backward ? stops - 1 : 0;
 }
 
 bool ScriptedEngine::received(UINT virtualKey) const

@@ -109,6 +109,12 @@ public:
     const std::vector<MenuRequest>& menuRequests() const { return m_menus; }
     size_t menusShown() const;
     const std::vector<AcceleratorOffer>& acceleratorOffers() const { return m_offers; }
+    // The page's tab stops are its links, then its forms' fields, in
+    // order; Tab and Shift+Tab move through them and past the last (first)
+    // hand the focus back to the control (focusLeaves). The stop that has
+    // the focus, or -1 when none has.
+    int focusedStop() const { return m_focusedStop; }
+    int tabStops() const;
     // Key messages the page received, in order.
     const std::vector<MSG>& keysReceived() const { return m_keys; }
     bool received(UINT virtualKey) const;
@@ -118,7 +124,8 @@ protected:
     std::u16string locationImpl() const override { return m_location; }
     void windowChangedImpl() override;
     void paintImpl(HDC dc, const RECT& client) override;
-    void keyImpl(const MSG& msg) override { m_keys.push_back(msg); }
+    void keyImpl(const MSG& msg) override;
+    void focusEntersImpl(bool backward) override;
     void mouseImpl(const MSG& msg) override;
     void closeImpl() override;
 
@@ -155,6 +162,7 @@ private:
     std::vector<MenuRequest> m_menus;
     std::vector<AcceleratorOffer> m_offers;
     std::vector<MSG> m_keys;
+    int m_focusedStop = -1;
 };
 
 } // namespace quarrow

@@ -1,6 +1,7 @@
 #include "host/browser/webkit/WebKitEngine.h"
 
 #include "host/browser/webkit/PanelPages.h"
+#include "host/browser/webkit/WebKitPageFocus.h"
 #include "host/browser/webkit/WebKitSession.h"
 #include "host/browser/webkit/WebKitUserBrowser.h"
 #include "host/gtk/GtkBackend.h"
@@ -71,6 +72,9 @@ WebKitEngine::WebKitEngine(BrowserEngineHost& host, WebKitSession& session) : Br
                      G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean { return TRUE; }), nullptr);
     m_networkHandler =
         g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged), this);
+    m_pageFocus = std::make_unique<WebKitPageFocus>(m_view, m_content, [this](bool backward) {
+        if (m_view) this->host().focusLeaves(backward);
+    });
     session.add(*this);
     session.backend().attachView(host.window(), GTK_WIDGET(m_view));
 }
@@ -97,6 +101,7 @@ void WebKitEngine::dropView()
     m_session.backend().detachView(host().window());
     g_signal_handlers_disconnect_by_data(m_view, this);
     m_userBrowser.reset();
+    m_pageFocus.reset();
     webkit_web_view_stop_loading(m_view);
     // A signal of the view may be running (the launcher closes its windows
     // from inside an event): the session destroys the view once it is over.
@@ -172,6 +177,11 @@ void WebKitEngine::keyImpl(const MSG& msg)
         return;
     }
     m_session.backend().deliverKeyToView(GTK_WIDGET(m_view), static_cast<UINT>(msg.wParam), down);
+}
+
+void WebKitEngine::focusEntersImpl(bool backward)
+{
+    if (m_pageFocus) m_pageFocus->enter(backward);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,8 @@
 //   - keys only through key(): the window system routes every key, and the
 //     view gets the real key event when the control hands it over; a click
 //     into the page gives the control's window the window system's focus;
+//   - Tab out of the page at its last (first) element and into it from the
+//     dialog (host/browser/webkit/WebKitPageFocus.h);
 //   - Silent: TRUE suppresses WebKit's script dialogs (alerts dismissed,
 //     confirms answered no, leave-page questions answered yes);
 //   - survival: when the view's web process ends (a crash, a kill, over
@@ -65,6 +67,7 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace quarrow {
 
+class WebKitPageFocus;
 class WebKitSession;
 class WebKitUserBrowser;
 
@@ -95,6 +98,7 @@ protected:
     std::u16string locationImpl() const override;
     void windowChangedImpl() override;
     void keyImpl(const MSG& msg) override;
+    void focusEntersImpl(bool backward) override;
     void closeImpl() override;
 
 private:
@@ -141,6 +145,7 @@ private:
     WebKitSession& m_session;
     WebKitWebView* m_view = nullptr;
     std::unique_ptr<WebKitUserBrowser> m_userBrowser; // while there is a view
+    std::unique_ptr<WebKitPageFocus> m_pageFocus;     // while there is a view
     WebKitUserContentManager* m_content = nullptr;
     DWORD m_appliedFlags = ~DWORD(0);
     unsigned m_focusSource = 0; // gives the control's window the focus after a press
