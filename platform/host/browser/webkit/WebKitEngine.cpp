@@ -260,6 +260,7 @@ void WebKitEngine::onLoadChanged(WebKitWebView* view, int event, void* data)
     case WEBKIT_LOAD_STARTED:
         self->applyHostInfo();
         self->setLoadPending(!panel);
+        if (!panel) self->m_failedLoadEnding = false;
         return;
     case WEBKIT_LOAD_COMMITTED:
         self->setLoadPending(false);
@@ -273,6 +274,11 @@ void WebKitEngine::onLoadChanged(WebKitWebView* view, int event, void* data)
         return;
     case WEBKIT_LOAD_FINISHED:
         self->setLoadPending(false);
+        // A load that failed finishes too; the launcher's page took its place.
+        if (self->m_failedLoadEnding) {
+            self->m_failedLoadEnding = false;
+            return;
+        }
         if (!panel) self->host().documentComplete(utf16(uri), u"");
         return;
     default:
@@ -329,6 +335,7 @@ int WebKitEngine::onLoadFailed(WebKitWebView*, int, const char* uri, void* error
     std::fprintf(stderr, "quarrow: %s could not be loaded: %s\n", uri ? uri : "(no address)",
                  error ? static_cast<GError*>(error)->message : "no reason given");
     std::fflush(stderr);
+    self->m_failedLoadEnding = true;
     self->showPanel(static_cast<int>(*problem), uri ? uri : "");
     return TRUE; // not WebKit's own page
 }
@@ -341,6 +348,7 @@ int WebKitEngine::onLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, voi
     self->setLoadPending(false);
     std::fprintf(stderr, "quarrow: %s could not be loaded: its certificate is not valid\n", uri ? uri : "(no address)");
     std::fflush(stderr);
+    self->m_failedLoadEnding = true;
     self->showPanel(static_cast<int>(PanelPages::Problem::Certificate), uri ? uri : "");
     return TRUE;
 }

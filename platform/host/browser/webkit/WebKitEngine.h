@@ -159,6 +159,7 @@ private:
     std::vector<long long> m_deaths; // when the web process ended, monotonic microseconds
     unsigned m_recoverSource = 0;
     std::string m_recoverUri; // what the view showed when its process ended
+    bool m_failedLoadEnding = false; // a failed load's finish is still to come
     bool m_loadPending = false;   // a page's load has started and shows nothing yet
     bool m_shownAnything = false; // a page of the portal's has been committed
     long long m_loadStartedAt = 0;
