@@ -156,6 +156,26 @@ TEST_F(SessionLauncher, AKilledWebProcessBringsThePageBackAndTheLoginStillHandsO
     EXPECT_THAT(record.arguments[1], ::testing::StartsWith("ID=revived,Key=userid-revived&time-"));
 }
 
+TEST_F(SessionLauncher, ARunawayPageIsStoppedAtItsMemoryLimitAndComesBack)
+{
+    // A click makes the page take memory without end, touching every page.
+    servePortalWith(R"js(
+var hoard = [];
+document.addEventListener("click", function () {
+    report("runaway=1");
+    setInterval(function () { hoard.push(new Uint8Array(64 << 20).fill(1)); }, 50);
+});
+)js");
+    ASSERT_TRUE(startLauncher());
+    const size_t loads = portal->reports("xxyyzz").size();
+    clickPage(kQuietSpot);
+    ASSERT_TRUE(waitUntil([&] { return countLines("went over its memory limit; the page is loaded again") == 1; },
+                          60000))
+        << launcherLog();
+    ASSERT_TRUE(waitForStartPageLoad(loads)) << launcherLog();
+    EXPECT_EQ("Wibble", portal->reports("xxyyzz").back());
+}
+
 TEST_F(SessionLauncher, AWebProcessThatKeepsDyingLeavesTheLaunchersPageUntilF5)
 {
     ASSERT_TRUE(startLauncher());

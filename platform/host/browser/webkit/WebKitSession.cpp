@@ -231,7 +231,10 @@ void WebKitSession::makeContext()
         // The channel's socket, and the extension (which WebKit would not
         // find in the sandbox when it lies outside the system's folders).
         webkit_web_context_add_path_to_sandbox(m_context, m_channelFolder.c_str(), TRUE);
-        webkit_web_context_add_path_to_sandbox(m_context, m_extensionDirectory.c_str(), TRUE);
+        // (WebKit takes only folders that are there.)
+        if (g_file_test(m_extensionDirectory.c_str(), G_FILE_TEST_IS_DIR)) {
+            webkit_web_context_add_path_to_sandbox(m_context, m_extensionDirectory.c_str(), TRUE);
+        }
     } else {
         std::fprintf(stderr, "quarrow: the web pages run without a sandbox: %s\n", m_sandboxProblem.c_str());
         std::fflush(stderr);
