@@ -293,7 +293,7 @@ watch() {
 ms_at() { awk -v p="$1" '$1 == p && $2 != "timeout" { print $2 }'; }
 
 skin_launcher=() page_launcher=() skin_bare=() page_bare=() page_unsandboxed=()
-unsandboxed=(env WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 "$work/launcher/quarrow-launcher")
+unsandboxed=(/usr/bin/env WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 "$work/launcher/quarrow-launcher")
 if [ "$runs" -gt 0 ]; then
     # The screen before anything runs, so that no colour waited for is one the
     # screen already shows.
