@@ -12,6 +12,26 @@
 // they do on Linux. The control's events come through its connection point
 // to an event sink (EventSink) that hands each Invoke to params.eventSink.
 //
+// What would leave the panel follows the same desktop rules as on Linux,
+// where the control offers a way to refuse it:
+//   - a new window (NewWindow3; NewWindow2 from a control without it) is
+//     cancelled; when the user's action asked for it (the user-initiated
+//     flag) its address, http or https only, goes to the user's default
+//     browser through the shell open; a pop-up without it opens nothing;
+//   - a download is cancelled and never written: the FileDownload event of
+//     a file that would be saved rather than shown is cancelled, and the
+//     site is the control's download manager (the SID_SDownloadManager
+//     service), which takes every download and writes nothing. The
+//     control's own restriction of downloads that no user started is on
+//     for the process (FEATURE_RESTRICT_FILEDOWNLOAD), so a download that
+//     reaches either goes to the user's browser, http or https only;
+//   - the download-control ambient property lets the control show what it
+//     shows by default, but never download and install an ActiveX control;
+//   - a navigation to an address of another program's scheme (mailto:, a
+//     registered protocol handler) is cancelled after the framework has
+//     seen it, so no other program starts from a page.
+// One line on standard error says what became of each, as on Linux.
+//
 // Ownership. ComHostedControl holds one reference on the control's
 // interfaces and one on each of its two objects, and lets go of all of them
 // in close(). The objects count their own references and delete themselves
@@ -19,24 +39,173 @@
 // past close() reaches nothing of the framework's.
 #include "win32/ControlHosting.h"
 
+#include "win32/windows/SystemLibrary.h"
+
+#include <downloadmgr.h>
 #include <exdisp.h>
+#include <exdispid.h>
+#include <mshtmdid.h>
 #include <ocidl.h>
 #include <olectl.h>
+#include <servprov.h>
+#include <shellapi.h>
+#include <urlmon.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 namespace quarrow {
 
 namespace {
+
+// The control's download manager service (SID_SDownloadManager), whose id
+// is also its interface's (IID_IDownloadManager).
+constexpr GUID kDownloadManager = {0x988934a4, 0x064b, 0x11d3, {0xbb, 0x80, 0x00, 0x10, 0x4b, 0x35, 0xe7, 0xf9}};
+// NewWindow3's flag for a window that a user's action asks for
+// (NWMF_USERINITIATED).
+constexpr DWORD kUserInitiated = 0x00000002;
+// What the control may download on its own: what it shows by default
+// (pictures, videos, background sounds), never an ActiveX control to
+// install.
+constexpr LONG kDownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS | DLCTL_NO_DLACTIVEXCTLS;
+
+// The control refuses, for the whole process, downloads that no user
+// started (a script's, a page's refresh): those never reach the host.
+void RestrictDownloadsToTheUsers()
+{
+    using SetFeature = HRESULT(WINAPI*)(INTERNETFEATURELIST, DWORD, BOOL);
+    if (auto set = SystemFunction<SetFeature>(L"urlmon.dll", "CoInternetSetFeatureEnabled")) {
+        set(FEATURE_RESTRICT_FILEDOWNLOAD, SET_FEATURE_ON_PROCESS, TRUE);
+    }
+}
 
 // The thread's OLE libraries are started with its first hosted control
 // and kept for the thread's life, as the framework's control container
 // keeps them on Windows.
 bool EnsureOleStarted()
 {
-    static thread_local HRESULT started = ::OleInitialize(nullptr);
+    static thread_local HRESULT started = [] {
+        const HRESULT hr = ::OleInitialize(nullptr);
+        RestrictDownloadsToTheUsers();
+        return hr;
+    }();
     return SUCCEEDED(started);
+}
+
+// The scheme of an address, lower-cased ("http"), or empty when it has
+// none.
+std::wstring SchemeOf(const wchar_t* address)
+{
+    std::wstring scheme;
+    if (!address) return scheme;
+    for (const wchar_t* p = address; *p; ++p) {
+        const wchar_t c = *p;
+        if (c == L':') return p == address ? std::wstring() : scheme;
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        const bool other = (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
+        if (!letter && !(other && p != address)) return std::wstring();
+        scheme += (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    }
+    return std::wstring();
+}
+
+// Whether an address may go to the user's browser: http and https only, so
+// that a page cannot make the desktop open a local file or run another
+// scheme's handler.
+bool IsWebAddress(const wchar_t* address)
+{
+    const std::wstring scheme = SchemeOf(address);
+    return scheme == L"http" || scheme == L"https";
+}
+
+// Whether the panel shows addresses of this scheme itself. Any other
+// scheme's address would start another program (a mail program, a
+// registered protocol handler).
+bool IsShownInThePanel(const wchar_t* address)
+{
+    const std::wstring scheme = SchemeOf(address);
+    for (const wchar_t* own : {L"http", L"https", L"about", L"javascript", L"file", L"res", L"data", L"blob"}) {
+        if (scheme == own) return true;
+    }
+    return false;
+}
+
+const wchar_t* Printable(const wchar_t* address) { return address && *address ? address : L"(no address)"; }
+
+bool OpenInUserBrowser(const wchar_t* address)
+{
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", address, nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
+}
+
+// A new window the control was about to open: it never opens; a web
+// address that the user asked for goes to the user's browser.
+void DivertNewWindow(const wchar_t* address, bool byUser)
+{
+    if (!byUser) {
+        std::fprintf(stderr, "quarrow: a page's pop-up of %ls was not opened: no user asked for it\n", Printable(address));
+    } else if (!IsWebAddress(address)) {
+        std::fprintf(stderr, "quarrow: a new window of %ls was not opened: not a web address\n", Printable(address));
+    } else if (!OpenInUserBrowser(address)) {
+        std::fprintf(stderr, "quarrow: a new window of %ls could not be opened in the user's browser\n", address);
+    }
+    std::fflush(stderr);
+}
+
+// A download the control was about to make: it is never written; a web
+// address goes to the user's browser (the control keeps downloads that no
+// user started from the host, RestrictDownloadsToTheUsers).
+void DivertDownload(const wchar_t* address)
+{
+    if (!IsWebAddress(address)) {
+        std::fprintf(stderr, "quarrow: the download of %ls was cancelled: not a web address\n", Printable(address));
+    } else if (OpenInUserBrowser(address)) {
+        std::fprintf(stderr, "quarrow: the download of %ls was handed to the user's browser\n", address);
+    } else {
+        std::fprintf(stderr, "quarrow: the download of %ls was cancelled: the user's browser could not be opened\n",
+                     address);
+    }
+    std::fflush(stderr);
+}
+
+// The argument `index` of an event (counted as the event declares them;
+// DISPPARAMS holds them last first), through a by-reference VARIANT.
+VARIANT* EventArgument(DISPPARAMS* params, UINT count, UINT index)
+{
+    if (!params || params->cArgs != count || index >= count || !params->rgvarg) return nullptr;
+    VARIANT* argument = &params->rgvarg[count - 1 - index];
+    while (argument && argument->vt == (VT_VARIANT | VT_BYREF)) argument = argument->pvarVal;
+    return argument;
+}
+
+const wchar_t* StringArgument(DISPPARAMS* params, UINT count, UINT index)
+{
+    VARIANT* argument = EventArgument(params, count, index);
+    if (!argument) return nullptr;
+    if (argument->vt == VT_BSTR) return argument->bstrVal;
+    if (argument->vt == (VT_BSTR | VT_BYREF) && argument->pbstrVal) return *argument->pbstrVal;
+    return nullptr;
+}
+
+bool CancelArgument(DISPPARAMS* params, UINT count, UINT index)
+{
+    VARIANT* argument = EventArgument(params, count, index);
+    if (!argument || argument->vt != (VT_BOOL | VT_BYREF) || !argument->pboolVal) return false;
+    *argument->pboolVal = VARIANT_TRUE;
+    return true;
+}
+
+bool IntegerArgument(DISPPARAMS* params, UINT count, UINT index, LONG& value)
+{
+    VARIANT copy;
+    ::VariantInit(&copy);
+    VARIANT* argument = EventArgument(params, count, index);
+    if (!argument || FAILED(::VariantChangeType(&copy, argument, 0, VT_I4))) return false;
+    value = copy.lVal;
+    return true;
 }
 
 // Pixels of the screen (the container's units) per inch, for the HIMETRIC
@@ -85,6 +254,8 @@ class ControlSite final : public IOleClientSite,
                           public IOleInPlaceSite,
                           public IOleInPlaceFrame,
                           public IOleControlSite,
+                          public IServiceProvider,
+                          public IDownloadManager,
                           public DispatchByIdOnly {
 public:
     ControlSite(HWND parent, const RECT& rect, IUnknown* frameworkSite)
@@ -128,6 +299,10 @@ public:
             *ppv = static_cast<IOleControlSite*>(this);
         } else if (riid == IID_IDispatch) {
             *ppv = static_cast<IDispatch*>(this);
+        } else if (riid == IID_IServiceProvider) {
+            *ppv = static_cast<IServiceProvider*>(this);
+        } else if (riid == kDownloadManager) {
+            *ppv = static_cast<IDownloadManager*>(this);
         } else if (m_frameworkSite) {
             // Everything else is the framework site's to answer.
             return m_frameworkSite->QueryInterface(riid, ppv);
@@ -261,6 +436,49 @@ public:
     STDMETHODIMP OnFocus(BOOL) override { return S_OK; }
     STDMETHODIMP ShowPropertyFrame() override { return E_NOTIMPL; }
 
+    // IServiceProvider: the site is the control's download manager; other
+    // services are the framework site's, if it offers any.
+    STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (service == kDownloadManager) {
+            if (riid != IID_IUnknown && riid != kDownloadManager) return E_NOINTERFACE;
+            *ppv = static_cast<IDownloadManager*>(this);
+            AddRef();
+            return S_OK;
+        }
+        IServiceProvider* other = nullptr;
+        if (m_frameworkSite &&
+            SUCCEEDED(m_frameworkSite->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&other))) &&
+            other) {
+            const HRESULT hr = other != static_cast<IServiceProvider*>(this) ? other->QueryService(service, riid, ppv)
+                                                                            : E_NOINTERFACE;
+            other->Release();
+            return hr;
+        }
+        return E_NOINTERFACE;
+    }
+
+    // IDownloadManager: every download the control would make ends here and
+    // is written nowhere (S_OK: the host has taken it).
+    STDMETHODIMP Download(IMoniker* pmk, IBindCtx* pbc, DWORD, LONG, BINDINFO*, LPCOLESTR, LPCOLESTR pszRedir,
+                          UINT) override
+    {
+        LPOLESTR name = nullptr;
+        if (!(pszRedir && *pszRedir) && pmk) {
+            IBindCtx* context = pbc;
+            if (!context) ::CreateBindCtx(0, &context);
+            if (context) {
+                pmk->GetDisplayName(context, nullptr, &name);
+                if (context != pbc) context->Release();
+            }
+        }
+        DivertDownload(pszRedir && *pszRedir ? pszRedir : name);
+        if (name) ::CoTaskMemFree(name);
+        return S_OK;
+    }
+
     // IDispatch: the ambient properties a control reads from its container.
     STDMETHODIMP Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS*, VARIANT* pVarResult,
                         EXCEPINFO*, UINT*) override
@@ -280,6 +498,10 @@ public:
         case DISPID_AMBIENT_MESSAGEREFLECT:
             pVarResult->vt = VT_BOOL;
             pVarResult->boolVal = VARIANT_FALSE;
+            return S_OK;
+        case DISPID_AMBIENT_DLCONTROL:
+            pVarResult->vt = VT_I4;
+            pVarResult->lVal = kDownloadControl;
             return S_OK;
         case DISPID_AMBIENT_LOCALEID:
             pVarResult->vt = VT_I4;
@@ -332,16 +554,88 @@ public:
     STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                         VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override
     {
-        if (!m_target) return S_OK;
-        return m_target->Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+        // The framework's handler may end the dialog and with it the
+        // control's connection: the sink stays alive until it returns.
+        AddRef();
+        const HRESULT hr = Dispatch(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+        Release();
+        return hr;
     }
 
 private:
     ~EventSink() = default;
 
+    HRESULT Dispatch(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                     VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr)
+    {
+        switch (dispIdMember) {
+        case DISPID_NEWWINDOW3:
+            NewWindow3(pDispParams);
+            return S_OK;
+        case DISPID_NEWWINDOW2:
+            NewWindow2(pDispParams);
+            return S_OK;
+        case DISPID_FILEDOWNLOAD:
+            FileDownload(pDispParams);
+            return S_OK;
+        default:
+            break;
+        }
+        if (dispIdMember == DISPID_BEFORENAVIGATE2) {
+            const wchar_t* address = StringArgument(pDispParams, 7, 1);
+            m_lastAddress = address ? address : L"";
+        }
+        HRESULT hr = S_OK;
+        if (m_target) {
+            hr = m_target->Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+        }
+        // The framework has seen the address first (the login check reads
+        // every one); then an address that would start another program is
+        // refused.
+        if (dispIdMember == DISPID_BEFORENAVIGATE2 && !IsShownInThePanel(m_lastAddress.c_str()) &&
+            CancelArgument(pDispParams, 7, 6)) {
+            std::fprintf(stderr, "quarrow: the navigation to %ls was cancelled: not an address the panel shows\n",
+                         Printable(m_lastAddress.c_str()));
+            std::fflush(stderr);
+        }
+        return hr;
+    }
+
+    // NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl).
+    static void NewWindow3(DISPPARAMS* params)
+    {
+        if (!CancelArgument(params, 5, 1)) return;
+        LONG flags = 0;
+        IntegerArgument(params, 5, 2, flags);
+        DivertNewWindow(StringArgument(params, 5, 4), (static_cast<DWORD>(flags) & kUserInitiated) != 0);
+    }
+
+    // NewWindow2(ppDisp, Cancel): a control that raises it instead of
+    // NewWindow3 says neither the address nor whether the user asked for
+    // it, so nothing opens.
+    static void NewWindow2(DISPPARAMS* params)
+    {
+        if (!CancelArgument(params, 2, 1)) return;
+        std::fprintf(stderr, "quarrow: a new window was not opened: the control did not say its address\n");
+        std::fflush(stderr);
+    }
+
+    // FileDownload(ActiveDocument, Cancel): a document the panel shows is
+    // left alone; a file that would be saved is cancelled, and the address
+    // of the navigation that brought it goes to the user's browser.
+    void FileDownload(DISPPARAMS* params)
+    {
+        VARIANT* shown = EventArgument(params, 2, 0);
+        if (!shown || shown->vt != VT_BOOL || shown->boolVal != VARIANT_FALSE) return;
+        if (CancelArgument(params, 2, 1)) DivertDownload(m_lastAddress.c_str());
+    }
+
     ULONG m_refs = 1;
     IID m_events;
     IDispatch* m_target;  // not counted: the framework keeps its sink alive until close()
+    // The address of the last navigation the control announced: the one a
+    // FileDownload that follows is about.
+    std::wstring m_lastAddress;
 };
 
 // The events' interface: the control's default source, which the WebBrowser
