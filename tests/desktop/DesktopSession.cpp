@@ -77,6 +77,7 @@ const std::vector<DesktopKind>& Desktops()
     static const std::vector<DesktopKind> desktops{
         {"openbox_picom", false, true}, {"xfwm4", false, true},           {"kwin_x11", false, true},
         {"mutter_x11", false, true},    {"mutter_wayland", true, true}, {"weston", true, true},
+        {"sway", true, true},
     };
     return desktops;
 }
@@ -164,16 +165,33 @@ bool DesktopSession::startWayland(std::string& error)
     // A compositor tells its clients its X display in their environment
     // only: this helper, started by the compositor once it runs, writes it
     // down for the test and then waits to be ended.
-    const std::string announced = m_folder + "/desktop-display";
+    //
+    // sway refuses to run as root; where the tests run as root it runs as
+    // the unprivileged user nobody, in a runtime folder of that user's, and
+    // its Xwayland admits the tests' user once the helper has let it in.
+    const std::string name = m_kind.name;
+    const bool asNobody = name == "sway" && geteuid() == 0;
+    std::string folder = m_folder;
+    if (asNobody) {
+        std::string runtime = "/tmp/quarrow-sway-XXXXXX";
+        if (!mkdtemp(runtime.data()) || chown(runtime.c_str(), 65534, 65534) != 0) {
+            error = "cannot make a runtime folder for sway";
+            return false;
+        }
+        m_userRuntime = folder = runtime;
+    }
+    const std::string announced = folder + "/desktop-display";
     const std::string announcer = m_folder + "/desktop-announce";
     fs::remove(announced);
-    std::ofstream(announcer) << "#!/bin/sh\n"
-                                "printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '"
-                             << announced << ".part' && mv '" << announced << ".part' '" << announced
-                             << "'\nexec sleep 100000\n";
-    fs::permissions(announcer, fs::perms::owner_all);
+    std::ofstream script(announcer);
+    script << "#!/bin/sh\n";
+    if (asNobody) script << "'" << QUARROW_DESKTOP_GRANT_X_ACCESS << "' root || exit 1\n";
+    script << "printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '" << announced << ".part' && mv '" << announced
+           << ".part' '" << announced << "'\nexec sleep 100000\n";
+    script.close();
+    fs::permissions(announcer, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
 
-    const std::string name = m_kind.name;
     bool ok = false;
     if (name == "mutter_wayland") {
         ok = startProcess({"mutter", "--wayland", "--headless", "--virtual-monitor", "1920x1080", "--sm-disable",
@@ -185,6 +203,23 @@ bool DesktopSession::startWayland(std::string& error)
         ok = startProcess({"weston", "--backend=headless-backend.so", "--use-pixman", "--xwayland", "--width=1920",
                            "--height=1080", "--idle-time=0", "--config=" + ini},
                           "weston", error);
+    } else if (name == "sway") {
+        const std::string config = m_folder + "/desktop-sway.config";
+        std::ofstream(config) << "output HEADLESS-1 resolution 1920x1080 position 0 0\n"
+                                 "xwayland enable\n"
+                                 "exec "
+                              << announcer << "\n";
+        ScopedEnvironment environment;
+        environment.set("WLR_BACKENDS", "headless");
+        environment.set("WLR_LIBINPUT_NO_DEVICES", "1");
+        environment.set("WLR_RENDERER", "pixman");
+        std::vector<std::string> command{"sway", "--config", config};
+        if (asNobody) {
+            environment.set("XDG_RUNTIME_DIR", folder);
+            environment.set("HOME", folder);
+            command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        ok = startProcess(command, "sway", error);
     } else {
         error = "no such Wayland desktop: " + name;
     }
@@ -229,6 +264,11 @@ void DesktopSession::stop()
     if (m_setAuthority) {
         unsetenv("XAUTHORITY");
         m_setAuthority = false;
+    }
+    if (!m_userRuntime.empty()) {
+        std::error_code ignored;
+        fs::remove_all(m_userRuntime, ignored);
+        m_userRuntime.clear();
     }
     if (m_ownXServer) {
         XServer::instance().stop();

@@ -63,6 +63,7 @@ private:
     std::vector<std::unique_ptr<ChildProcess>> m_processes;
     bool m_ownXServer = false;
     bool m_setAuthority = false;
+    std::string m_userRuntime; // a compositor's runtime folder of its own, when it runs as another user
 };
 
 // Tests print a desktop by its name.

@@ -65,31 +65,19 @@ struct KnownFailure {
     const char* why;
 };
 const KnownFailure kKnownFailures[] = {
-    // Every desktop activates the background window at start, which holds
-    // no page, so keys go nowhere until the player clicks into the page.
-    {"openbox_picom", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
-    {"xfwm4", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
-    {"kwin_x11", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
-    {"mutter_x11", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
-    {"mutter_wayland", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
-    {"weston", Check::TypingAtStart, "the background window, which holds no page, is active at start"},
-    // openbox raises a clicked window above the transient windows of its own.
-    {"openbox_picom", Check::ClickOnArtwork, "openbox raises the background above its overlay"},
-    // Minimising parks the background off the screen and the overlay
-    // follows it there; the window managers clamp it back on the screen.
-    {"openbox_picom", Check::MinimiseRestore, "a piece of the overlay stays on the screen while minimised"},
-    {"kwin_x11", Check::MinimiseRestore, "after restore the overlay sits at (0, 0), away from the background"},
-    {"mutter_x11", Check::MinimiseRestore, "the overlay floats at (0, 0) while minimised"},
-    {"mutter_wayland", Check::MinimiseRestore, "the overlay floats at (0, 0) while minimised"},
-    // weston places X11 windows itself, with frames of its own, and ignores
-    // the program's moves: the pair falls apart, and input lands where no
-    // window of the pair is.
-    {"weston", Check::Shows, "weston places the two windows apart, framed"},
-    {"weston", Check::ClickOnArtwork, "weston places the two windows apart"},
+    // weston places X11 windows itself, with a frame and shadow of its own,
+    // ignores the program's moves, and gives no X window the keyboard.
+    {"weston", Check::Shows, "weston places and frames X11 windows itself"},
+    {"weston", Check::TypingAtStart, "weston gives no X window the keyboard at start (X input focus PointerRoot)"},
     {"weston", Check::Drag, "weston ignores the program's moves"},
-    {"weston", Check::MinimiseRestore, "weston places the two windows apart"},
-    {"weston", Check::CloseConfirmed, "clicks land where the close button is not"},
-    {"weston", Check::HandOff, "clicks land where the page's field is not"},
+    {"weston", Check::MinimiseRestore, "weston keeps the window on the screen and places it elsewhere"},
+    // On a Wayland compositor a window move handed to the compositor
+    // follows the compositor's own seat, which the tests' XTest input into
+    // Xwayland does not reach.
+    {"mutter_wayland", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
+    {"sway", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
+    // sway, a tiling compositor, has no minimised state.
+    {"sway", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)
@@ -241,19 +229,24 @@ protected:
             environment.set("BROWSER", "/bin/true");
             if (!m_launcher.start({QUARROW_E2E_LAUNCHER}, folder + "/launcher.log", -1, error)) return false;
         }
+        // Up once the page has loaded and the program has a window on the
+        // screen; whether both windows of the pair show is for the checks
+        // to say.
         const bool up = waitUntil([&] {
             if (!m_launcher.running()) return true;
-            return background() && overlay() && portal->reports("xxyyzz").size() > m_reportsBefore;
+            return !launcherWindows().empty() && portal->reports("xxyyzz").size() > m_reportsBefore;
         }, 60000);
         if (!m_launcher.running()) {
             error = "the launcher " + m_launcher.ending() + " while starting:\n" + ReadLog(folder + "/launcher.log");
             return false;
         }
         if (!up) {
-            error = "the launcher's windows and start page did not show within 60 s (windows: " +
-                    std::to_string(launcherWindows().size()) + ")";
+            error = "the launcher's windows and start page did not show within 60 s (windows:" + windowsNow() +
+                    "; the page " + (portal->reports("xxyyzz").size() > m_reportsBefore ? "loaded" : "did not load") +
+                    ")";
             return false;
         }
+        waitUntil([&] { return background().has_value(); }, 5000);
         return true;
     }
 
@@ -391,6 +384,37 @@ protected:
         if (!shot.empty()) shot.savePng(folder + "/" + name + ".png", error);
     }
 
+    // Every window of the launcher's, shown or not, with its map state and
+    // whether the manager marked it hidden.
+    std::string allWindows()
+    {
+        std::ostringstream s;
+        const pid_t pid = m_launcher.pid();
+        Display* display = probe->display();
+        XErrorHandler old = XSetErrorHandler(ignoreErrors);
+        std::function<void(::Window, int)> walk = [&](::Window w, int depth) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, w, &root, &parent, &children, &count)) return;
+            for (unsigned i = 0; i < count; ++i) {
+                const std::vector<long> owner = probe->longProperty(children[i], "_NET_WM_PID");
+                if (owner.size() == 1 && owner[0] == pid) {
+                    const auto rect = probe->geometry(children[i]);
+                    s << " [0x" << hex(children[i]) << " '" << probe->textProperty(children[i], "_NET_WM_NAME")
+                      << "' map state " << probe->mapState(children[i]) << (hidden(children[i]) ? " hidden" : "")
+                      << (rect ? " " + str(*rect) : std::string()) << "]";
+                } else if (depth < 3) {
+                    walk(children[i], depth + 1);
+                }
+            }
+            if (children) XFree(children);
+        };
+        walk(probe->root(), 0);
+        XSync(display, False);
+        XSetErrorHandler(old);
+        return s.str();
+    }
+
     std::string windowsNow()
     {
         std::ostringstream s;
@@ -409,16 +433,24 @@ protected:
     {
         const auto back = background();
         const auto fore = overlay();
-        if (!back || !fore) return "the pair is not on the screen:" + windowsNow();
+        if (!back) return "the background is not on the screen:" + windowsNow() + "; all its windows:" + allWindows();
         std::string problems;
         if (back->rect.right - back->rect.left != 1044 || back->rect.bottom - back->rect.top != 616) {
             problems += " the background is " + str(back->rect) + ";";
         }
-        if (!same(back->rect, fore->rect)) {
-            problems += " the overlay is at " + str(fore->rect) + ", the background at " + str(back->rect) + ";";
+        // The overlay is a window of its own on the background's rectangle,
+        // or it shows inside the background's native window: then the page
+        // in the panel says it is there (on a Wayland compositor, whose
+        // screen X cannot read, the typing and the hand-off say it).
+        std::vector<Shown> shown{*back};
+        if (fore) {
+            shown.push_back(*fore);
+            if (!same(back->rect, fore->rect)) {
+                problems += " the overlay is at " + str(fore->rect) + ", the background at " + str(back->rect) + ";";
+            }
         }
         // Undecorated: the manager's frame, if any, is the window itself.
-        for (const Shown& w : {*back, *fore}) {
+        for (const Shown& w : shown) {
             const auto frame = probe->geometry(topLevel(w.id));
             const std::vector<long> extents = probe->longProperty(w.id, "_NET_FRAME_EXTENTS");
             bool framed = frame && !same(*frame, w.rect);
@@ -438,7 +470,7 @@ protected:
             problems += " not centred (centre at " + std::to_string(cx) + ", " + std::to_string(cy) + ");";
         }
         std::string how;
-        const auto above = overlayAbove(back->id, fore->id, how);
+        const auto above = fore ? overlayAbove(back->id, fore->id, how) : std::nullopt;
         if (above && !*above) problems += " the overlay is below its background (" + how + ");";
         if (screenReadable() && !pageShows(*back)) problems += " the panel does not show the page;";
         return problems;
@@ -458,12 +490,14 @@ protected:
         pause(700);
         const auto b = background();
         const auto f = overlay();
-        if (!b || !f) return "after the click:" + windowsNow();
-        std::string how;
-        const auto above = overlayAbove(b->id, f->id, how);
+        if (!b) return "after the click:" + windowsNow();
         std::string problems;
-        if (!above) problems += " the stacking order cannot be read;";
-        else if (!*above) problems += " the overlay went below its background (" + how + ");";
+        if (f) {
+            std::string how;
+            const auto above = overlayAbove(b->id, f->id, how);
+            if (!above) problems += " the stacking order cannot be read;";
+            else if (!*above) problems += " the overlay went below its background (" + how + ");";
+        }
         if (screenReadable() && !pageShows(*b)) problems += " the panel no longer shows the page;";
         return problems;
     }
@@ -489,7 +523,7 @@ protected:
         if (waitUntil([&] {
                 b = background();
                 f = overlay();
-                return b && f && same(b->rect, moved, 2) && same(f->rect, moved, 2);
+                return b && same(b->rect, moved, 2) && (!f || same(f->rect, moved, 2));
             }, 10000)) {
             return {};
         }
@@ -523,37 +557,34 @@ protected:
             problems += " after minimise still on screen:" + windowsNow() + ";";
             screenshot("minimised");
         } else if (screenReadable()) {
+            // Nothing of the page anywhere on the screen: its colour marks
+            // any piece of the overlay left behind.
             pause(500);
             screenshot("minimised");
-            const Picture now = Picture::fromScreen(probe->display(), before.left, before.top, 1044, 616, m_error);
-            int differ = 0;
-            for (int y = 0; y < now.height() && !m_beforeStart.empty(); y += 4) {
+            const Picture now = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, m_error);
+            int left = 0;
+            for (int y = 0; y < now.height(); y += 4) {
                 for (int x = 0; x < now.width(); x += 4) {
-                    const Rgba p = now.at(x, y), q = m_beforeStart.at(x, y);
-                    if (p.r != q.r || p.g != q.g || p.b != q.b) ++differ;
+                    const Rgba p = now.at(x, y);
+                    if (p.r == kPageColour.r && p.g == kPageColour.g && p.b == kPageColour.b) ++left;
                 }
             }
-            if (differ > 0) {
-                problems += " after minimise " + std::to_string(differ) +
-                            " sampled pixels of its rectangle still differ from the bare desktop;";
+            if (left > 0) {
+                problems += " after minimise " + std::to_string(left) + " sampled pixels of the page are still on the screen;";
             }
         }
         activate(id);
         std::optional<Shown> b, f;
-        const bool back_again = waitUntil([&] {
-            b = background();
-            f = overlay();
-            return b && f;
-        }, 10000);
+        const bool back_again = waitUntil([&] { return background().has_value(); }, 10000);
         pause(500);
         b = background();
         f = overlay();
-        if (!back_again || !b || !f) return problems + " after restore:" + windowsNow();
-        if (!same(b->rect, before, 2) || !same(f->rect, before, 2)) {
+        if (!back_again || !b) return problems + " after restore:" + windowsNow();
+        if (!same(b->rect, before, 2) || (f && !same(f->rect, before, 2))) {
             problems += " after restore expected both at " + str(before) + ", found" + windowsNow() + ";";
         }
         std::string how;
-        const auto above = overlayAbove(b->id, f->id, how);
+        const auto above = f ? overlayAbove(b->id, f->id, how) : std::nullopt;
         if (above && !*above) problems += " after restore the overlay is below its background (" + how + ");";
         if (screenReadable() && !pageShows(*b)) problems += " after restore the panel does not show the page;";
         screenshot("restored");
@@ -662,7 +693,6 @@ protected:
     std::unique_ptr<ScreenProbe> probe;
     std::unique_ptr<PortalServer> portal;
     COLORREF m_desktopAtClear = CLR_INVALID;
-    Picture m_beforeStart;
     std::string m_error;
 
     void noteBareDesktop()
@@ -671,7 +701,6 @@ protected:
         // Where the centred pair will lie, before it does.
         const int left = (1920 - 1044) / 2, top = (1080 - 616) / 2;
         m_desktopAtClear = probe->pixel(left + kClear.x, top + kClear.y);
-        m_beforeStart = Picture::fromScreen(probe->display(), left, top, 1044, 616, m_error);
     }
 
     std::string m_name;
