@@ -10,9 +10,12 @@
 #pragma once
 
 #include "host/InputEvent.h"
+#include "host/MessageBoxes.h"
 #include "win32/WinDef.h"
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,6 +32,13 @@ struct ShellRequest {
 };
 
 class Host;
+
+// A message box the backend shows in the desktop's own way; destroying the
+// object takes the box down.
+class NativeMessageBox {
+public:
+    virtual ~NativeMessageBox() = default;
+};
 
 class Backend {
 public:
@@ -76,6 +86,15 @@ public:
     // (ERROR_FILE_NOT_FOUND when the desktop's opener is missing).
     DWORD shellOpen(const ShellRequest& request) { return shellOpenImpl(request); }
 
+    // Shows `box` (its owner, texts, type, buttons and default button) as
+    // the desktop's own message box and returns at once; `answered` runs
+    // once, from a wait, with the id of the button chosen. Null when the
+    // backend has no box of its own: the window system draws one.
+    std::unique_ptr<NativeMessageBox> showMessageBox(const MessageBoxInfo& box, std::function<void(int)> answered)
+    {
+        return showMessageBoxImpl(box, std::move(answered));
+    }
+
     Host* host() const { return m_host; }
 
 protected:
@@ -97,6 +116,10 @@ protected:
     // and never through a shell. Parameters and directory have no meaning
     // for an address and are not passed.
     virtual DWORD shellOpenImpl(const ShellRequest& request);
+    virtual std::unique_ptr<NativeMessageBox> showMessageBoxImpl(const MessageBoxInfo&, std::function<void(int)>)
+    {
+        return nullptr;
+    }
 
     // Queues raw input for the window system, which takes it in order
     // (nextInput) when it next looks for messages.

@@ -92,13 +92,13 @@ public:
 
     static LRESULT CALLBACK defDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // Wakes the modal loops of dialogs that ended while a nested modal loop
+    // ran (see runModal); every modal loop calls it when it is over.
+    void wakeEndedDialogs();
+
 private:
     LRESULT defaults(Window& w, DialogState& s, UINT message, WPARAM wParam, LPARAM lParam);
     void restoreFocus(Window& w, DialogState& s);
-
-    // Wakes the modal loops of dialogs that ended while a nested modal loop
-    // ran (see runModal).
-    void wakeEndedDialogs();
 
     Host& m_host;
     ControlFactory m_factory;

@@ -7,6 +7,8 @@
 #include "win32/ErrHandlingApi.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 
 namespace quarrow {
 
@@ -91,7 +93,62 @@ int MessageBoxes::show(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     info.type = type;
     for (const Button& b : buttons) info.buttons.push_back(b.id);
     info.defaultButton = buttons[defaultIndex].id;
+    if (const std::optional<int> answer = runNative(info)) return *answer;
     return runDrawn(info, buttons, defaultIndex);
+}
+
+std::optional<int> MessageBoxes::runNative(const MessageBoxInfo& info)
+{
+    struct Answer {
+        bool given = false;
+        int id = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    Host& host = m_host;
+    std::unique_ptr<NativeMessageBox> box = host.backend().showMessageBox(info, [answer, &host](int id) {
+        if (answer->given) return;
+        answer->given = true;
+        answer->id = id;
+        // Wakes the loop below, which may be waiting for a message.
+        host.post(nullptr, WM_NULL, 0, 0);
+    });
+    if (!box) return std::nullopt;
+
+    // Modal as the window system's own dialogs are: the owner is disabled
+    // and every other window goes on receiving its messages.
+    HWND disabledOwner = nullptr;
+    if (Window* ow = info.owner ? host.window(info.owner) : nullptr) {
+        if (!ow->disabledFlag()) {
+            host.enableWindow(*ow, false);
+            disabledOwner = ow->handle;
+        }
+    }
+    m_boxes.push_back(info);
+    auto finish = [&] {
+        box.reset();
+        auto last = std::find_if(m_boxes.rbegin(), m_boxes.rend(), [](const MessageBoxInfo& b) { return !b.window; });
+        if (last != m_boxes.rend()) m_boxes.erase(std::next(last).base());
+        if (Window* ow = disabledOwner ? host.window(disabledOwner) : nullptr) host.enableWindow(*ow, true);
+        m_dialogs.wakeEndedDialogs();
+    };
+    try {
+        MSG msg;
+        while (!answer->given) {
+            if (!host.getMessage(msg, nullptr, 0, 0)) {
+                // WM_QUIT ends the box unanswered and stays for the loop
+                // outside.
+                host.postQuit(static_cast<int>(msg.wParam));
+                break;
+            }
+            host.translate(msg);
+            host.dispatch(msg);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return answer->given ? answer->id : 0;
 }
 
 int MessageBoxes::runDrawn(MessageBoxInfo& info, const std::vector<Button>& buttons, size_t defaultIndex)

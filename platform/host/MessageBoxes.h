@@ -13,6 +13,7 @@
 
 #include "win32/WinUser.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ private:
     static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     // The window system's own box: made, run modally and destroyed.
     int runDrawn(MessageBoxInfo& info, const std::vector<Button>& buttons, size_t defaultIndex);
+    // The backend's box, shown by `show`, run modally in this window
+    // system's loop until it is answered; null when the backend has none.
+    std::optional<int> runNative(const MessageBoxInfo& info);
     void forget(HWND box);
 
     Host& m_host;

@@ -265,18 +265,15 @@ TEST_F(RealLauncher, EscapeDoesNothingAndTheCloseButtonEndsTheProgramOnceConfirm
 
     // The close button asks first; Cancel keeps everything as it was.
     const char* caption = "Quarrow 微端";
-    const int frame = SystemMetrics::kDialogFrame;
+    // The confirmation is the desktop's own message dialog, which takes the
+    // keyboard: Escape is Cancel, Return the default button, OK.
     auto answer = [&](bool ok) {
-        std::optional<ScreenWindow> box;
         const POINT close = centre(kButtons[5].rect);
         click(close.x, close.y);
-        if (!waitUntil([&] { return (box = launcherWindow(caption)).has_value(); })) return false;
-        // OK and Cancel (75 x 23, 8 apart) sit at the bottom right of the
-        // box's client area, 12 pixels in.
-        const int okLeft = box->rect.right - frame - 12 - (2 * 75 + 8);
-        const int x = okLeft + (ok ? 0 : 75 + 8) + 37;
-        const int y = box->rect.bottom - frame - 12 - 12;
-        probe->click(x, y);
+        if (!waitUntil([&] { return launcherWindow(caption).has_value(); })) return false;
+        const std::optional<ScreenWindow> box = launcherWindow(caption);
+        if (!waitUntil([&] { return probe->inputFocus() == box->id; })) return false;
+        probe->tap(ok ? XK_Return : XK_Escape);
         probe->sync();
         return true;
     };

@@ -9,12 +9,17 @@
 
 #include "MiniWindowManager.h"
 
+#include "host/DialogManager.h"
+
+#include <gdk/gdkx.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace quarrow::test {
 namespace {
@@ -162,47 +167,114 @@ TEST_F(GtkLoopTest, WithNoWindowManagerAMinimisedWindowLeavesTheScreen)
     EXPECT_EQ(g->top, 200);
 }
 
+// Plays the user of a message box: once GTK's dialog is on the screen with
+// the keyboard, notes what it shows and presses keys on the real keyboard.
 struct BoxAnswer {
-    HWND owner = nullptr;
+    GtkBackend* backend = nullptr;
+    ScreenProbe* probe = nullptr;
+    std::vector<unsigned long> keys;
     int ticks = 0;
-    HWND box = nullptr;
-    std::function<bool(HWND)> presented;
-    std::function<void()> pressEnter;
+    bool pressed = false;
+    GtkWidget* dialog = nullptr;
+    std::string title;
+    std::string text;
+    GtkWindow* transientFor = nullptr;
+    bool modal = false;
+    bool ownerEnabled = true;
+    HWND owner = nullptr;
+    std::vector<int> buttons;
+    std::vector<std::string> labels;
+    int focused = 0;
 };
+
+gboolean PlayTheUser(gpointer data)
+{
+    auto* a = static_cast<BoxAnswer*>(data);
+    const auto& boxes = a->backend->messageBoxes();
+    GtkWidget* dialog = boxes.empty() ? nullptr : boxes.back();
+    GdkWindow* gdk = dialog && gtk_widget_get_mapped(dialog) ? gtk_widget_get_window(dialog) : nullptr;
+    const bool ready = gdk && a->probe->inputFocus() == gdk_x11_window_get_xid(gdk);
+    if (!ready) {
+        if (++a->ticks > 500) {
+            // Five seconds without the dialog taking the keyboard: end the
+            // box so that the test fails instead of hanging.
+            if (dialog) {
+                for (int id : a->buttons) gtk_dialog_response(GTK_DIALOG(dialog), id);
+            } else {
+                PostQuitMessage(0);
+            }
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    a->dialog = dialog;
+    a->title = gtk_window_get_title(GTK_WINDOW(dialog));
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    a->text = text ? text : "";
+    g_free(text);
+    a->transientFor = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+    a->modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+    a->ownerEnabled = IsWindowEnabled(a->owner);
+    for (int id : a->buttons) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), id);
+        a->labels.push_back(button && GTK_IS_BUTTON(button) ? gtk_button_get_label(GTK_BUTTON(button)) : "(none)");
+        if (button && gtk_widget_is_focus(button)) a->focused = id;
+    }
+    for (unsigned long key : a->keys) a->probe->tap(key);
+    a->pressed = true;
+    return G_SOURCE_REMOVE;
+}
 
 TEST_F(GtkLoopTest, MessageBoxShowsOnTheScreenAndTakesRealKeys)
 {
     const HWND owner = popup({100, 100, 600, 400}, 0, nullptr, WS_VISIBLE, _T("Quarrow"));
     ASSERT_TRUE(waitPresented(owner));
 
-    // The modal loop waits in the GLib loop; a GLib timeout plays the user:
-    // once the box is on the screen, it presses Enter on the real keyboard.
-    BoxAnswer answer;
-    answer.owner = owner;
-    answer.presented = [&](HWND h) { return backend->presented(h) && probe->inputFocus() == xid(h); };
-    answer.pressEnter = [&] { probe->tap(0xFF0D); }; // XK_Return
-    g_timeout_add(
-        10,
-        [](gpointer data) {
-            auto* a = static_cast<BoxAnswer*>(data);
-            const HWND active = GetActiveWindow();
-            const bool box = active && active != a->owner;
-            if (box && ++a->ticks > 500) {
-                // Five seconds without the box on the screen: cancel it so
-                // that the test fails instead of hanging.
-                PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
-                return gboolean(G_SOURCE_REMOVE);
-            }
-            if (!box || !a->presented(active)) return gboolean(G_SOURCE_CONTINUE);
-            a->box = active;
-            a->pressEnter();
-            return gboolean(G_SOURCE_REMOVE);
-        },
-        &answer);
-    const int result = MessageBoxW(owner, _T("Close the launcher?"), _T("Quarrow"), MB_OKCANCEL);
-    EXPECT_EQ(result, IDOK);
-    ASSERT_NE(answer.box, nullptr);
-    EXPECT_FALSE(IsWindow(answer.box));
+    // The modal loop waits in the GLib loop; a GLib timeout plays the user.
+    // Return takes the default button; Escape cancels where the box has
+    // Cancel and does nothing where it has not.
+    struct Case {
+        const char* what;
+        UINT type;
+        std::vector<unsigned long> keys;
+        int expected;
+        std::vector<int> buttons;
+        std::vector<std::string> labels;
+        int focused;
+    };
+    const Case cases[] = {
+        {"Return on OK and Cancel", MB_OKCANCEL, {0xFF0D}, IDOK, {IDOK, IDCANCEL}, {"_OK", "_Cancel"}, IDOK},
+        {"Return with Cancel the default", MB_OKCANCEL | MB_DEFBUTTON2, {0xFF0D}, IDCANCEL, {IDOK, IDCANCEL},
+         {"_OK", "_Cancel"}, IDCANCEL},
+        {"Escape on OK and Cancel", MB_OKCANCEL, {0xFF1B}, IDCANCEL, {IDOK, IDCANCEL}, {"_OK", "_Cancel"}, IDOK},
+        {"Escape, then Return, on Yes and No", MB_YESNO | MB_ICONQUESTION, {0xFF1B, 0xFF0D}, IDYES, {IDYES, IDNO},
+         {"_Yes", "_No"}, IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxAnswer answer;
+        answer.backend = backend.get();
+        answer.probe = probe.get();
+        answer.keys = c.keys;
+        answer.owner = owner;
+        answer.buttons = c.buttons;
+        g_timeout_add(10, &PlayTheUser, &answer);
+        const int result = MessageBoxW(owner, _T("Close the launcher?"), _T("Quarrow 微端"), c.type);
+        EXPECT_EQ(result, c.expected);
+        ASSERT_TRUE(answer.pressed);
+        EXPECT_EQ(answer.title, "Quarrow 微端");
+        EXPECT_EQ(answer.text, "Close the launcher?");
+        EXPECT_EQ(answer.transientFor, GTK_WINDOW(backend->windowWidget(owner)));
+        EXPECT_TRUE(answer.modal);
+        EXPECT_FALSE(answer.ownerEnabled) << "the owner takes no input while the box shows";
+        EXPECT_EQ(answer.labels, c.labels);
+        EXPECT_EQ(answer.focused, c.focused) << "the default button has the focus";
+        // Gone, and the owner enabled again.
+        EXPECT_TRUE(backend->messageBoxes().empty());
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_TRUE(host->dialogs().openMessageBoxes().empty());
+    }
 }
 
 // A display number no server of this machine uses.

@@ -2,6 +2,7 @@
 
 #include "host/Host.h"
 #include "host/gtk/GtkFirstFrame.h"
+#include "host/gtk/GtkMessageBox.h"
 #include "host/gtk/GtkTopLevel.h"
 #include "host/gtk/GtkWorkarounds.h"
 #include "win32/WinUser.h"
@@ -624,6 +625,15 @@ bool GtkBackend::everythingPresented() const
         if (e->shownOnScreen() && !e->presented()) return false;
     }
     return true;
+}
+
+std::unique_ptr<NativeMessageBox> GtkBackend::showMessageBoxImpl(const MessageBoxInfo& box,
+                                                                 std::function<void(int)> answered)
+{
+    // The owner's window must be on the screen as it is now for the dialog
+    // to be placed on it.
+    flush();
+    return std::make_unique<GtkMessageBox>(*this, box, std::move(answered));
 }
 
 bool GtkBackend::waitImpl()

@@ -46,6 +46,8 @@
 //     WS_EX_TOOLWINDOW windows skip the taskbar and are transient for their
 //     owner;
 //   - keyboard focus follows the window system's active window;
+//   - message boxes as GTK's own message dialogs, transient for their
+//     owner's window (host/gtk/GtkMessageBox.h);
 //   - waiting for input in the GLib main loop: wait() runs one blocking
 //     g_main_context_iteration, so any GLib source (GDK events, timeouts,
 //     browser callbacks) wakes a blocked GetMessage; a message posted from
@@ -183,6 +185,10 @@ public:
     // last flush.
     bool windowManagerMoves() const { return m_windowManagerMoves; }
 
+    // The GTK dialogs of the message boxes open now, innermost last
+    // (host/gtk/GtkMessageBox.h).
+    const std::vector<GtkWidget*>& messageBoxes() const { return m_messageBoxes; }
+
 protected:
     Capabilities capabilitiesImpl() const override;
     SIZE screenSizeImpl() const override;
@@ -191,9 +197,12 @@ protected:
     void windowDestroyedImpl(HWND window) override;
     bool waitImpl() override;
     bool beginMoveImpl(HWND window) override;
+    std::unique_ptr<NativeMessageBox> showMessageBoxImpl(const MessageBoxInfo& box,
+                                                         std::function<void(int)> answered) override;
 
 private:
     friend class GtkTopLevel;
+    friend class GtkMessageBox;
 
     GtkBackend(GdkDisplay* display, bool ownsDisplay);
 
@@ -256,6 +265,7 @@ private:
     unsigned m_firstFrameTimeout = 0; // the GLib source that ends it at the latest
     std::vector<std::function<void()>> m_whenPresented;
     uint64_t m_waits = 0;
+    std::vector<GtkWidget*> m_messageBoxes;
 };
 
 } // namespace quarrow
