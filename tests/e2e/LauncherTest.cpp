@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -20,7 +21,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/Files.h"
 
@@ -283,6 +286,93 @@ TEST_F(RealLauncher, EscapeDoesNothingAndTheCloseButtonEndsTheProgramOnceConfirm
     EXPECT_TRUE(background() && overlay());
 
     ASSERT_TRUE(answer(true)) << "no confirmation appeared the second time";
+    ASSERT_TRUE(waitForLauncherEnd()) << "OK did not end the program";
+    EXPECT_EQ("exited with status 0", launcherEnding()) << launcherLog();
+}
+
+// A screen reader's view of the launcher, through AT-SPI on the session's
+// accessibility bus: each push button of the launcher, its name, its
+// actions and whether it has the focus.
+struct SeenButton {
+    std::string name;
+    std::string actions;
+    bool focused = false;
+};
+
+std::vector<SeenButton> ParseButtons(const std::string& listing)
+{
+    std::vector<SeenButton> buttons;
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second == std::string::npos) continue; // the interpreter's own warnings
+        buttons.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                           line.substr(second + 1) == "focused"});
+    }
+    return buttons;
+}
+
+TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndTabAloneReachesThemAndPressesClose)
+{
+    ASSERT_TRUE(startLauncherOnly(Start{}));
+    ASSERT_TRUE(waitUntil([&] { return background().has_value() && !portal->reports("xxyyzz").empty(); }, 60000))
+        << launcherLog();
+    const std::string pid = std::to_string(launcherPid());
+    auto buttons = [&] {
+        const std::optional<std::string> listing = runInSession(
+            {QUARROW_E2E_SYSTEM_PYTHON, QUARROW_E2E_ACCESSIBLE_BUTTONS, pid, "20"});
+        return listing ? ParseButtons(*listing) : std::vector<SeenButton>{};
+    };
+
+    // The six buttons, named in the program's language, each with its
+    // press action.
+    const std::vector<std::string> names = {"官网首页", "攻略秘籍", "官方客服", "游戏论坛", "最小化", "关闭"};
+    std::vector<SeenButton> seen;
+    ASSERT_TRUE(waitUntil([&] { return (seen = buttons()).size() >= names.size(); }, 60000))
+        << "the accessibility bus shows " << seen.size() << " buttons of the launcher";
+    std::vector<std::string> seenNames;
+    for (const SeenButton& b : seen) {
+        seenNames.push_back(b.name);
+        EXPECT_EQ("press", b.actions) << b.name;
+    }
+    std::vector<std::string> sortedNames = names;
+    std::sort(sortedNames.begin(), sortedNames.end());
+    std::sort(seenNames.begin(), seenNames.end());
+    EXPECT_EQ(sortedNames, seenNames);
+
+    // Tab alone: through the page's fields, out of the page, and through
+    // the buttons in the dialog's order, up to the close button.
+    auto focusedButton = [&] {
+        for (const SeenButton& b : buttons()) {
+            if (b.focused) return b.name;
+        }
+        return std::string();
+    };
+    std::vector<std::string> reached;
+    for (int tab = 0; tab < 25 && (reached.empty() || reached.back() != "关闭"); ++tab) {
+        probe->tap(XK_Tab);
+        probe->sync();
+        std::string now;
+        // The focus moves once the launcher has handled the key.
+        waitUntil([&] {
+            now = focusedButton();
+            return !now.empty() && (reached.empty() || now != reached.back());
+        }, 1500);
+        if (!now.empty() && (reached.empty() || now != reached.back())) reached.push_back(now);
+    }
+    EXPECT_EQ(names, reached);
+    ASSERT_FALSE(reached.empty());
+    ASSERT_EQ("关闭", reached.back());
+
+    // Space presses it: the confirmation asks, and Return (its default
+    // button, OK) ends the program.
+    probe->tap(XK_space);
+    probe->sync();
+    const char* caption = "Quarrow 微端";
+    ASSERT_TRUE(waitUntil([&] { return launcherWindow(caption).has_value(); })) << "no confirmation appeared";
+    ASSERT_TRUE(answerMessageBox(caption));
     ASSERT_TRUE(waitForLauncherEnd()) << "OK did not end the program";
     EXPECT_EQ("exited with status 0", launcherEnding()) << launcherLog();
 }

@@ -222,6 +222,26 @@ bool RealLauncher::startProcess(ChildProcess& process, const Start& how, const s
     return true;
 }
 
+std::optional<std::string> RealLauncher::runInSession(const std::vector<std::string>& command, int timeoutMs)
+{
+    static int runs = 0;
+    const std::string output = folder + "/session-command-" + std::to_string(++runs) + ".out";
+    ChildProcess process;
+    {
+        ScopedEnvironment environment;
+        setSessionEnvironment(environment);
+        std::string error;
+        if (!process.start(command, output, -1, error)) {
+            ADD_FAILURE() << error;
+            return std::nullopt;
+        }
+    }
+    if (!waitUntil([&] { return !process.running(); }, timeoutMs)) return std::nullopt;
+    if (process.ending() != "exited with status 0") return std::nullopt;
+    std::ifstream in(output);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool RealLauncher::waitForStartPage()
 {
     const bool up = waitUntil([&] {

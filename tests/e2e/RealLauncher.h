@@ -93,6 +93,13 @@ protected:
     // clicks its rightmost button (OK of an MB_OK box) until it has gone.
     bool answerMessageBox(const std::string& caption);
 
+    // Runs a command in the launcher's session (its buses, its home) and
+    // returns what it wrote on its standard output once it has ended;
+    // nothing when it failed or did not end within `timeoutMs`.
+    std::optional<std::string> runInSession(const std::vector<std::string>& command, int timeoutMs = 30000);
+    // The launcher's process id (0 when it does not run).
+    pid_t launcherPid() const { return m_launcher.pid(); }
+
     bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
     bool launcherRunning() { return m_launcher.running(); }
     // "exited with status 0" and the like, once it has ended.

@@ -1,6 +1,7 @@
 #include "host/gtk/GtkBackend.h"
 
 #include "host/Host.h"
+#include "host/gtk/GtkAccessible.h"
 #include "host/gtk/GtkFirstFrame.h"
 #include "host/gtk/GtkMessageBox.h"
 #include "host/gtk/GtkTopLevel.h"
@@ -76,10 +77,14 @@ std::unique_ptr<GtkBackend> GtkBackend::open(const std::string& displayName, std
     return std::unique_ptr<GtkBackend>(new GtkBackend(display, owns));
 }
 
-GtkBackend::GtkBackend(GdkDisplay* display, bool ownsDisplay) : m_display(display), m_ownsDisplay(ownsDisplay) {}
+GtkBackend::GtkBackend(GdkDisplay* display, bool ownsDisplay)
+    : m_display(display), m_ownsDisplay(ownsDisplay), m_accessible(std::make_unique<GtkAccessible>(*this))
+{
+}
 
 GtkBackend::~GtkBackend()
 {
+    m_accessible.reset();
     takeDownFirstFrame();
     for (auto& [window, view] : m_views) {
         if (GtkWidget* parent = gtk_widget_get_parent(view)) gtk_container_remove(GTK_CONTAINER(parent), view);
@@ -372,6 +377,7 @@ void GtkBackend::flush()
         if (GtkTopLevel* e = entry(active)) e->focus();
     }
     giveViewsTheKeyboard();
+    m_accessible->update();
 
     std::vector<GtkTopLevel*> order;
     for (const ShownWindow& s : shown) {

@@ -48,6 +48,8 @@
 //   - keyboard focus follows the window system's active window;
 //   - message boxes as GTK's own message dialogs, transient for their
 //     owner's window (host/gtk/GtkMessageBox.h);
+//   - the windows' roles, names, states and press actions for assistive
+//     technologies, through ATK (host/gtk/GtkAccessible.h);
 //   - waiting for input in the GLib main loop: wait() runs one blocking
 //     g_main_context_iteration, so any GLib source (GDK events, timeouts,
 //     browser callbacks) wakes a blocked GetMessage; a message posted from
@@ -92,6 +94,7 @@ typedef union _GdkEvent GdkEvent;
 
 namespace quarrow {
 
+class GtkAccessible;
 class GtkFirstFrame;
 struct ShownWindow;
 struct Window;
@@ -266,6 +269,8 @@ private:
     std::vector<std::function<void()>> m_whenPresented;
     uint64_t m_waits = 0;
     std::vector<GtkWidget*> m_messageBoxes;
+    // What assistive technologies see of the windows (host/gtk/GtkAccessible.h).
+    std::unique_ptr<GtkAccessible> m_accessible;
 };
 
 } // namespace quarrow
