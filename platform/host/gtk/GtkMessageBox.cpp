@@ -1,5 +1,6 @@
 #include "host/gtk/GtkMessageBox.h"
 
+#include "host/Host.h"
 #include "host/gtk/GtkBackend.h"
 #include "host/gtk/GtkTopLevel.h"
 #include "win32/Utf8.h"
@@ -61,6 +62,21 @@ GtkMessageBox::GtkMessageBox(GtkBackend& backend, const MessageBoxInfo& box, std
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), box.defaultButton);
     if (GtkWidget* def = gtk_dialog_get_widget_for_response(GTK_DIALOG(m_dialog), box.defaultButton)) {
         gtk_widget_grab_focus(def);
+    }
+    // Centred on the owner as the window system knows it, which is where
+    // the owner is (GTK only knows where it last saw the owner's native
+    // window, which may show more than the owner).
+    Host* host = backend.host();
+    Window* ownerWindow = host && box.owner ? host->window(box.owner) : nullptr;
+    if (ownerWindow && ownerWindow->visibleFlag() && !ownerWindow->iconic()) {
+        const RECT r = host->screenRect(*ownerWindow);
+        // Realized, the dialog has the size it will be shown at.
+        GtkRequisition size{};
+        gtk_widget_realize(m_dialog);
+        gtk_window_get_size(GTK_WINDOW(m_dialog), &size.width, &size.height);
+        gtk_window_set_position(GTK_WINDOW(m_dialog), GTK_WIN_POS_NONE);
+        gtk_window_move(GTK_WINDOW(m_dialog), r.left + (r.right - r.left - size.width) / 2,
+                        r.top + (r.bottom - r.top - size.height) / 2);
     }
     g_signal_connect(m_dialog, "response", G_CALLBACK(onResponse), this);
     g_signal_connect(m_dialog, "delete-event", G_CALLBACK(onDelete), this);
