@@ -113,8 +113,14 @@ protected:
     std::vector<ScreenWindow> launcherWindows();
     std::optional<ScreenWindow> launcherWindow(const std::string& title);
     // The background window and the overlay; nothing unless both are there.
+    // The overlay lies on the background's native window when the backend
+    // shows the pair as one window, and has a window of its own otherwise.
     std::optional<ScreenWindow> background() { return launcherWindow("Quarrow"); }
-    std::optional<ScreenWindow> overlay() { return launcherWindow(""); }
+    std::optional<ScreenWindow> overlay()
+    {
+        const std::optional<ScreenWindow> own = launcherWindow("");
+        return own ? own : background();
+    }
     // Every mapped override-redirect window on the screen (menus, tooltips).
     std::vector<XWindow> overrideRedirectWindows();
 
