@@ -12,7 +12,10 @@ namespace {
 constexpr const char* kWorld = "quarrow-focus";
 constexpr const char* kChannel = "quarrowFocus";
 
-// The page's focusable elements in the order Tab visits them: positive
+// The key is looked at once the page's own handlers have had it (the
+// window's bubbling phase), so that a page that moves the focus itself
+// keeps doing so. The page's focusable elements in the order Tab visits
+// them: positive
 // tab indexes first (in their order), then the rest in document order;
 // disabled, hidden and unrendered elements are left out.
 constexpr const char* kScript = R"JS(
@@ -54,7 +57,7 @@ constexpr const char* kScript = R"JS(
         event.preventDefault();
         if (active && active.blur && !nothingFocused()) active.blur();
         channel.postMessage(backward ? 'backward' : 'forward');
-    }, true);
+    }, false);
 })();
 )JS";
 
