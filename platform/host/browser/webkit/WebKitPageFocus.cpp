@@ -14,10 +14,10 @@ constexpr const char* kChannel = "quarrowFocus";
 
 // The key is looked at once the page's own handlers have had it (the
 // window's bubbling phase), so that a page that moves the focus itself
-// keeps doing so. The page's focusable elements in the order Tab visits
-// them: positive
-// tab indexes first (in their order), then the rest in document order;
-// disabled, hidden and unrendered elements are left out.
+// keeps doing so. The page's focusable elements are taken in the order Tab
+// visits them: positive tab indexes first (in their order), then the rest
+// in document order; disabled, hidden and unrendered elements are left
+// out.
 constexpr const char* kScript = R"JS(
 (function () {
     var channel = window.webkit.messageHandlers.quarrowFocus;
