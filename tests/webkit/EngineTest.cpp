@@ -274,6 +274,11 @@ TEST_F(WebKitKeysTest, KeysReachThePageOnlyThroughTheControlAndUnwantedOnesComeB
 {
     ASSERT_TRUE(load(portal.loopbackRoot() + "keys.html"));
     ASSERT_TRUE(runUntil([&] { return probe->inputFocus() == xid(frame); }));
+    // The native window hands its page the keyboard when it first gets the
+    // focus; the focus goes elsewhere, so that the click is what brings it
+    // back.
+    host->pump();
+    SetFocus(frame);
     ASSERT_NE(GetFocus(), site.control);
     // A click into the page gives the control's window the focus.
     probe->click(kFrame.left + kControl.left + 50, kFrame.top + kControl.top + 15);
