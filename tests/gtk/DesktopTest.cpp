@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, GtkEveryDesktopTest, ::testing::Values(Deskto
 
 using GtkWindowManagerTest = GtkDesktopTest;
 
-TEST_F(GtkWindowManagerTest, AClickOnTheArtworkKeepsTheOverlayOnTopAndADragMovesThePairThroughTheWindowManager)
+TEST_F(GtkWindowManagerTest, AClickOnTheArtworkKeepsTheOverlayOnTopAndADragMovesThePair)
 {
     showPair();
     const POINT art{kPairAt.left + 250, kPairAt.top + 60};
@@ -203,16 +203,12 @@ TEST_F(GtkWindowManagerTest, AClickOnTheArtworkKeepsTheOverlayOnTopAndADragMoves
     EXPECT_EQ(probe->pixel(blue.x, blue.y), kButton);
     EXPECT_EQ(probe->pixel(art.x, art.y), kArtwork);
 
-    // A drag on the artwork: the window manager moves the pair, and the
-    // window system learns where it went.
+    // A drag on the artwork moves the pair, and the window system knows
+    // where it went.
     const RECT before = onScreen();
     probe->moveTo(art.x, art.y);
     probe->button(1, true);
-    for (int i = 1; i <= 6; ++i) {
-        runUntil([] { return false; }, 30);
-        probe->moveTo(art.x + 10 * i, art.y + 8 * i);
-    }
-    runUntil([] { return false; }, 50);
+    for (int i = 1; i <= 6; ++i) probe->moveTo(art.x + 10 * i, art.y + 8 * i);
     probe->button(1, false);
     const RECT moved{before.left + 60, before.top + 48, before.right + 60, before.bottom + 48};
     EXPECT_TRUE(runUntil([&] {
@@ -239,8 +235,9 @@ TEST_F(GtkWindowManagerTest, APairTheWindowManagerPutsElsewhereTakesPressesWhere
     showPair();
     ASSERT_TRUE(waitPresented(background));
     for (int i = 0; i < 5; ++i) runUntil([] { return false; }, 50);
-    // The window manager moves the pair by itself, as a compositor that
-    // places windows its own way does.
+    // The window manager moves the pair by itself (as a pager, the user's
+    // keyboard or a compositor that places windows its own way would); the
+    // window system follows.
     wm->moveFrame(xid(background), 900, 500);
     ASSERT_TRUE(runUntil([&] { return onScreen().left == 900 && onScreen().top == 500; }))
         << "the pair is at " << onScreen().left << "," << onScreen().top;
@@ -253,6 +250,10 @@ TEST_F(GtkWindowManagerTest, APairTheWindowManagerPutsElsewhereTakesPressesWhere
     ASSERT_GE(down, 0);
     EXPECT_EQ(recorder.log[static_cast<size_t>(down)].lParam, MAKELPARAM(30, 20));
     EXPECT_EQ(recorder.count(background, WM_LBUTTONDOWN), 0);
+    RECT b;
+    GetWindowRect(background, &b);
+    EXPECT_EQ(b.left, 900);
+    EXPECT_EQ(b.top, 500);
 }
 
 } // namespace

@@ -285,7 +285,11 @@ void GtkBackend::flush()
         gdk_display_flush(m_display);
         return;
     }
-    m_windowManagerMoves = windowManagerRunning() &&
+    // Where the window manager has been seen to place a window its own
+    // way, the backend cannot place windows itself: moves go to the window
+    // manager (if it can run them). Elsewhere the window system moves its
+    // windows, as it does with no window manager.
+    m_windowManagerMoves = m_windowManagerPlaces && windowManagerRunning() &&
                            gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(m_display),
                                                                gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
 
@@ -413,10 +417,11 @@ void GtkBackend::giveViewsTheKeyboard()
     }
 }
 
-void GtkBackend::placedByWindowManager(HWND root, POINT at)
+void GtkBackend::placedByWindowManager(HWND root, POINT at, bool asItMapped)
 {
     Host* host = this->host();
     if (!host) return;
+    if (asItMapped) m_windowManagerPlaces = true;
     host->later([host, root, at] {
         Window* w = host->window(root);
         if (!w || w->iconic() || (w->rect.left == at.x && w->rect.top == at.y)) return;

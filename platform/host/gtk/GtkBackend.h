@@ -182,10 +182,10 @@ public:
     // Whether a window manager runs on the screen (someone owns the ICCCM
     // WM_S selection of the screen).
     bool windowManagerRunning() const;
-    // Whether a window manager runs that can move a window for the user
-    // (_NET_WM_MOVERESIZE): caption moves are then handed to it, and the
-    // pointer is taken in the native windows' own coordinates. As of the
-    // last flush.
+    // Whether caption moves go to the window manager: one runs that places
+    // windows its own way (it has put one elsewhere than asked) and can
+    // move a window for the user (_NET_WM_MOVERESIZE). The pointer is then
+    // taken in the native windows' own coordinates. As of the last flush.
     bool windowManagerMoves() const { return m_windowManagerMoves; }
 
     // The GTK dialogs of the message boxes open now, innermost last
@@ -230,7 +230,9 @@ private:
     // (GtkWorkarounds::KeyEchoes).
     bool takeEcho(const GdkEvent* event) { return m_echoes.take(event); }
     void systemCommand(HWND window, WPARAM command);
-    void placedByWindowManager(HWND root, POINT at);
+    // The window manager has put a native window at `at` of its own accord
+    // (`asItMapped`: as the window mapped); the window system follows.
+    void placedByWindowManager(HWND root, POINT at, bool asItMapped);
     void pressed(HWND root, unsigned button, double rootX, double rootY, uint32_t time);
 
     GdkDisplay* m_display = nullptr;
@@ -242,6 +244,9 @@ private:
     std::vector<GtkTopLevel*> m_stack;
     HWND m_focused = nullptr;
     bool m_windowManagerMoves = false;
+    // A window manager has put a window somewhere else than the window
+    // system asked (a compositor that places windows itself).
+    bool m_windowManagerPlaces = false;
     // The last button press on a native window, for a move handed to the
     // window manager.
     struct Press {

@@ -140,7 +140,21 @@ void GtkTopLevel::apply(const State& state)
     applyTaskbar(state);
     // A minimised window keeps its last geometry and pixels for when it
     // comes back (the window system parks it far off the screen).
+    if (state.visible && state.iconic && m_shown && !m_shapeEmptied) {
+        // Some window managers keep a minimised window mapped and leave it
+        // to their compositor to hide it (mutter); with no shape at all it
+        // shows nothing and takes no press, whoever draws the screen.
+        cairo_region_t* none = cairo_region_create();
+        gtk_widget_input_shape_combine_region(m_window, none);
+        gtk_widget_shape_combine_region(m_window, none);
+        cairo_region_destroy(none);
+        m_shapeEmptied = true;
+    }
     if (state.visible && !state.iconic) {
+        if (m_shapeEmptied) {
+            m_shapeEmptied = false;
+            m_shapeStale = true;
+        }
         applyGeometry(state.rect);
         applyContent(state.layers, state.rect.right - state.rect.left, state.rect.bottom - state.rect.top);
         applyShape();
@@ -159,7 +173,11 @@ void GtkTopLevel::applyGeometry(const RECT& rect)
         gtk_widget_set_size_request(m_window, width, height);
         gtk_window_resize(GTK_WINDOW(m_window), width, height);
     }
-    if (moved) gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top);
+    if (moved) {
+        gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top);
+        m_asked.push_back(POINT{rect.left, rect.top});
+        if (m_asked.size() > 16) m_asked.pop_front();
+    }
     m_rect = rect;
     m_geometryApplied = true;
 }
@@ -581,22 +599,26 @@ int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
 int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure* event, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
-    // Only a placement the window manager makes on its own comes back: the
-    // first after the window maps and those of a move it runs for the
-    // user. Any other report may be of a move the window system asked for
-    // before its latest, and following it would undo the latest.
-    const bool follow = self->m_followMoves || self->m_placementPending;
+    // Only a place the window manager chose comes back: as the window maps
+    // (a compositor that places windows itself), for a move it ran for the
+    // user, or one it was asked for by someone else. A report of a place
+    // the window system asked for may be of a move before its latest, and
+    // following it would undo the latest.
+    const bool placement = self->m_placementPending;
     self->m_placementPending = false;
-    if (!follow || !self->m_geometryApplied || !self->m_backend.windowManagerRunning()) return FALSE;
+    if (!self->m_geometryApplied || !self->m_backend.windowManagerRunning()) return FALSE;
     // GDK reports a top-level window's place in root coordinates.
     const POINT at{event->x, event->y};
     if (at.x == self->m_rect.left && at.y == self->m_rect.top) return FALSE;
+    const auto asked = std::find_if(self->m_asked.begin(), self->m_asked.end(),
+                                    [&](const POINT& p) { return p.x == at.x && p.y == at.y; });
+    if (asked != self->m_asked.end()) return FALSE;
     // The window is there already: nothing to ask of the window manager
     // when the window system follows.
     const LONG width = self->m_rect.right - self->m_rect.left;
     const LONG height = self->m_rect.bottom - self->m_rect.top;
     self->m_rect = RECT{at.x, at.y, at.x + width, at.y + height};
-    self->m_backend.placedByWindowManager(self->m_handle, at);
+    self->m_backend.placedByWindowManager(self->m_handle, at, placement);
     return FALSE;
 }
 

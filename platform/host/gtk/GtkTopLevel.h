@@ -22,6 +22,7 @@
 #include "win32/WinDef.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,7 @@ private:
     int m_contentWidth = -1;
     int m_contentHeight = -1;
     bool m_shapeStale = true;
+    bool m_shapeEmptied = false; // minimised: no shapes at all
     std::vector<Area> m_areas;
     uint64_t m_contentSerial = 0;
     uint64_t m_drawnSerial = 0;
@@ -183,6 +185,9 @@ private:
     // places windows itself) and while it moves the window for the user.
     bool m_followMoves = false;
     bool m_placementPending = false;
+    // The places last asked of the window manager (the last few: it
+    // answers soon).
+    std::deque<POINT> m_asked;
 };
 
 } // namespace quarrow
