@@ -78,6 +78,9 @@ const KnownFailure kKnownFailures[] = {
     {"sway", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
     // sway, a tiling compositor, has no minimised state.
     {"sway", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
+    // After the minimise check the window system holds the pair minimised,
+    // which weston never did, and a minimised window takes no press.
+    {"weston", Check::CloseConfirmed, "the pair counts as minimised after weston ignored the minimise"},
     // mutter on X11 keeps a minimised window mapped; the window shows
     // nothing of its own then (no shape), yet the screen this test reads
     // still shows its picture.

@@ -162,7 +162,7 @@ TEST_P(GtkEveryDesktopTest, MinimisedPairLeavesNothingOnTheScreenAndComesBackWit
     RECT b, o;
     GetWindowRect(background, &b);
     GetWindowRect(overlay, &o);
-    EXPECT_EQ(std::memcmp(&b, &kPairAt, sizeof b), 0);
+    EXPECT_EQ(std::memcmp(&b, &kPairAt, sizeof b), 0) << b.left << "," << b.top << " " << b.right << "," << b.bottom;
     EXPECT_EQ(std::memcmp(&o, &kPairAt, sizeof o), 0);
 }
 

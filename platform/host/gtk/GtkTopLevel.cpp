@@ -140,10 +140,12 @@ void GtkTopLevel::apply(const State& state)
     applyTaskbar(state);
     // A minimised window keeps its last geometry and pixels for when it
     // comes back (the window system parks it far off the screen).
-    if (state.visible && state.iconic && m_shown && !m_shapeEmptied) {
+    if (state.visible && state.iconic && m_shown && m_iconifiedSeen && !m_shapeEmptied) {
         // Some window managers keep a minimised window mapped and leave it
         // to their compositor to hide it (mutter); with no shape at all it
-        // shows nothing and takes no press, whoever draws the screen.
+        // shows nothing and takes no press, whoever draws the screen. Only
+        // once the window manager says it has minimised the window: one
+        // that never does (weston) must not lose the window.
         cairo_region_t* none = cairo_region_create();
         gtk_widget_input_shape_combine_region(m_window, none);
         gtk_widget_shape_combine_region(m_window, none);
@@ -550,6 +552,8 @@ int GtkTopLevel::onWindowState(GtkWidget*, GdkEventWindowState* event, void* dat
     auto* self = static_cast<GtkTopLevel*>(data);
     if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
     const bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    self->m_iconifiedSeen = iconified;
+    if (iconified) self->m_backend.wake(); // the next flush hides what is left of it
     if (iconified == self->m_iconified) return FALSE; // what we asked for
     // The window manager (its taskbar, the user) minimised or restored the
     // window: the window system decides, through the system command.
@@ -607,8 +611,14 @@ int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure* event, void* data)
     const bool placement = self->m_placementPending;
     self->m_placementPending = false;
     if (!self->m_geometryApplied || !self->m_backend.windowManagerRunning()) return FALSE;
-    // GDK reports a top-level window's place in root coordinates.
-    const POINT at{event->x, event->y};
+    // Where the window is now, asked of the X server: a report may carry
+    // a place the window has already left, or one relative to a frame.
+    (void)event;
+    GdkWindow* gdk = gtk_widget_get_window(self->m_window);
+    if (!gdk || !self->m_mapped) return FALSE;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    const POINT at{x, y};
     if (at.x == self->m_rect.left && at.y == self->m_rect.top) return FALSE;
     const auto asked = std::find_if(self->m_asked.begin(), self->m_asked.end(),
                                     [&](const POINT& p) { return p.x == at.x && p.y == at.y; });

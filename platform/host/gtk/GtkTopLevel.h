@@ -157,6 +157,7 @@ private:
     int m_contentHeight = -1;
     bool m_shapeStale = true;
     bool m_shapeEmptied = false; // minimised: no shapes at all
+    bool m_iconifiedSeen = false; // the window manager says it is minimised
     std::vector<Area> m_areas;
     uint64_t m_contentSerial = 0;
     uint64_t m_drawnSerial = 0;
