@@ -71,20 +71,15 @@ const KnownFailure kKnownFailures[] = {
     {"weston", Check::TypingAtStart, "weston gives no X window the keyboard at start (X input focus PointerRoot)"},
     {"weston", Check::Drag, "weston ignores the program's moves"},
     {"weston", Check::MinimiseRestore, "weston keeps the window on the screen and places it elsewhere"},
-    // On a Wayland compositor a window move handed to the compositor
-    // follows the compositor's own seat, which the tests' XTest input into
-    // Xwayland does not reach.
-    {"mutter_wayland", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
+    // On a Wayland compositor that places windows itself a window move is
+    // handed to the compositor and follows the compositor's own seat, which
+    // the tests' XTest input into Xwayland does not reach.
     {"sway", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
     // sway, a tiling compositor, has no minimised state.
     {"sway", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
     // After the minimise check the window system holds the pair minimised,
     // which weston never did, and a minimised window takes no press.
     {"weston", Check::CloseConfirmed, "the pair counts as minimised after weston ignored the minimise"},
-    // mutter on X11 keeps a minimised window mapped; the window shows
-    // nothing of its own then (no shape), yet the screen this test reads
-    // still shows its picture.
-    {"mutter_x11", Check::MinimiseRestore, "the screen still shows the minimised pair's picture"},
     // Now and then (one run in four here) the keys typed right after the
     // page shows are lost under mutter on X11, though the pair has the X
     // input focus; not understood yet.
