@@ -257,23 +257,26 @@ window.addEventListener("load", function () {
     ASSERT_TRUE(waitUntil([&] { return portal->reports("cookie").size() == 1; }));
     EXPECT_EQ("", portal->reports("cookie")[0]);
 
-    // A second launcher beside the first sees the first one's cookie.
-    ChildProcess second;
-    ASSERT_TRUE(startAnotherLauncher(second, folder + "/second.log"));
-    ASSERT_TRUE(waitUntil([&] { return portal->reports("cookie").size() == 2; })) << ReadFile(folder + "/second.log");
-    EXPECT_EQ("remember=yes", portal->reports("cookie")[1]);
-    second.stop();
-
-    // The first hands a login off and ends; a new run still knows the player.
+    // The player hands a login off and the launcher ends; a new run still
+    // knows the player, by cookie and by local storage.
     ASSERT_TRUE(logIn("remembered"));
     ASSERT_TRUE(waitForLauncherEnd());
     ASSERT_TRUE(waitUntil([&] { return noWebKitProcessLeft(); }));
     ASSERT_TRUE(startLauncherOnly(Start{}));
-    ASSERT_TRUE(waitUntil([&] { return portal->reports("cookie").size() == 3; })) << launcherLog();
-    EXPECT_EQ("remember=yes", portal->reports("cookie")[2]);
-    EXPECT_EQ("yes", portal->reports("stored")[2]);
+    ASSERT_TRUE(waitUntil([&] { return portal->reports("cookie").size() == 2; })) << launcherLog();
+    EXPECT_EQ("remember=yes", portal->reports("cookie")[1]);
+    EXPECT_EQ("yes", portal->reports("stored")[1]);
     EXPECT_TRUE(fs::exists(folder + "/home/.local/share/quarrow/cookies.sqlite"));
     EXPECT_TRUE(fs::is_directory(folder + "/home/.cache/quarrow"));
+
+    // A second launcher beside it shares the cookie store. (Local storage is
+    // kept by each launcher's own network process, which writes it a moment
+    // later, so two launchers at once are not asked to agree on it.)
+    ChildProcess second;
+    ASSERT_TRUE(startAnotherLauncher(second, folder + "/second.log"));
+    ASSERT_TRUE(waitUntil([&] { return portal->reports("cookie").size() == 3; })) << ReadFile(folder + "/second.log");
+    EXPECT_EQ("remember=yes", portal->reports("cookie")[2]);
+    second.stop();
     EXPECT_EQ(0, countLines("quarrow:")) << launcherLog();
 }
 
