@@ -180,6 +180,16 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 # The session's buses, as a desktop has them (scripts/lib/session-buses.bash).
 source scripts/lib/session-buses.bash
 start_session_buses "$work"
+# A window manager on the screen when asked (QUARROW_BENCH_WM=openbox), so
+# that start-up is measured as a player on a desktop meets it; the
+# programs wait until it has started.
+if [ -n "${QUARROW_BENCH_WM:-}" ]; then
+    mkdir -p "$work/wm-home"
+    XDG_CONFIG_HOME="$work/wm-home" "$QUARROW_BENCH_WM" --sm-disable \
+        --startup "sh -c 'echo ready > $work/wm-ready'" >"$work/wm.log" 2>&1 &
+    pids+=("$!")
+    wait_for_file "$work/wm-ready" 20 "$QUARROW_BENCH_WM" "$work/wm.log"
+fi
 
 portal_log="$work/portal.log"
 python3 tools/demo-portal-server.py --port "$port" --port-file "$work/port" --log "$portal_log" \

@@ -449,7 +449,6 @@ bool GtkBackend::beginMoveImpl(HWND window)
     GdkModifierType mask{};
     gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &mask);
     if (!(mask & GDK_BUTTON1_MASK)) return false;
-    e->followWindowManagerMove();
     gtk_window_begin_move_drag(GTK_WINDOW(e->widget()), static_cast<gint>(m_press.button),
                                static_cast<gint>(std::lround(m_press.rootX)), static_cast<gint>(std::lround(m_press.rootY)),
                                m_press.time);

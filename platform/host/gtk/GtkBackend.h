@@ -8,7 +8,15 @@
 // Implements:
 //   - each visible top-level window as a borderless GTK window of its exact
 //     rectangle with an RGBA visual, stacked in the window system's Z order
-//     (WS_EX_TOPMOST windows kept above);
+//     (WS_EX_TOPMOST windows kept above); a captionless owned popup that
+//     lies within its owner's rectangle, right above it in the Z order, is
+//     composed into its owner's native window instead (GtkPixels::Layer),
+//     so that no window manager can stack, place or minimise the two apart,
+//     and the task list has one entry; a window with a caption (a message
+//     box) stays a native window of its own, transient for its owner's;
+//   - never shown: an owned window of a minimised owner, a window wholly
+//     off the screen (parked there while minimised); a minimised native
+//     window the window manager keeps mapped has no shapes;
 //   - per-pixel alpha windows (UpdateLayeredWindow) with their premultiplied
 //     pixels, painted with CAIRO_OPERATOR_SOURCE; colour-keyed windows
 //     (LWA_COLORKEY) with their key pixels transparent; constant alpha
@@ -32,10 +40,19 @@
 //     (pixels byte for byte), so drawing the window system does not announce
 //     (through a window DC outside WM_PAINT) still shows;
 //   - real pointer motion, button and key events as the window system's raw
-//     input (screen coordinates from the root window); key events keep their
-//     GDK event for a native view that needs it (lastKeyEvent);
+//     input: in root coordinates where the window system places its windows,
+//     in the native window's own coordinates against the window system's
+//     rectangle where the window manager places them itself; key events
+//     keep their GDK event for a native view that needs it (lastKeyEvent);
 //   - window movement through gtk_window_move; the caption move loop is the
-//     window system's, fed by motion events;
+//     window system's, fed by motion events, except where the window
+//     manager places windows itself: there the move is handed to it
+//     (beginMove, _NET_WM_MOVERESIZE);
+//   - the window manager's own placements (as a window maps, its moves)
+//     read back into the window system; reports of places the window
+//     system asked for are not, so a late one never undoes a later move;
+//   - the keyboard in the page at once: when a native window first has the
+//     desktop's focus, a native view in it gets the window system's focus;
 //   - minimise and restore through the window manager (gtk_window_iconify /
 //     deiconify); a window the window manager minimises or restores comes
 //     back as WM_SYSCOMMAND SC_MINIMIZE / SC_RESTORE, its close button as
@@ -65,8 +82,10 @@
 // Does not implement yet:
 //   - mouse wheel input (the window system has no raw wheel input yet),
 //     double-click timing, cursor shapes;
-//   - WM-initiated moves and activation flowing back into the window system
-//     (the window system's geometry and active window always win);
+//   - activation by the desktop flowing back into the window system (its
+//     active window moves with the program's windows and clicks only);
+//   - a window manager that ignores minimising (weston): the window system
+//     counts the window minimised all the same;
 //   - SetCapture outside a held button (no explicit pointer grab);
 //   - output scaling: the display is used at scale 1, one pixel per pixel;
 //   - with no window manager, taskbar state changes after a window first

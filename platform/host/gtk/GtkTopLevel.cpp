@@ -488,7 +488,6 @@ int GtkTopLevel::onButton(GtkWidget*, GdkEventButton* event, void* data)
     if (e.kind == InputEvent::Kind::MouseDown) {
         self->m_backend.pressed(self->m_handle, event->button, event->x_root, event->y_root, event->time);
     }
-    self->m_followMoves = false;
     self->m_backend.queueInput(e);
     return TRUE;
 }
@@ -501,7 +500,6 @@ int GtkTopLevel::onMotion(GtkWidget*, GdkEventMotion* event, void* data)
     e.point = self->pointOf(event->window, event->x, event->y, event->x_root, event->y_root);
     // The pointer is back with the program: a move the window manager ran
     // for it has ended.
-    self->m_followMoves = false;
     self->m_backend.queueInput(e);
     return TRUE;
 }

@@ -95,9 +95,6 @@ public:
     void setViewFocused() { m_viewFocused = true; }
     // Where the window is on the screen as the window system knows it.
     POINT origin() const { return POINT{m_rect.left, m_rect.top}; }
-    // The window manager is moving the window (a caption move handed to
-    // it): where it puts the window comes back to the window system.
-    void followWindowManagerMove() { m_followMoves = true; }
     void raise();
     // The owner's GTK window is gone (GTK drops the transient link itself).
     void forgetOwner(const GtkTopLevel* owner)
@@ -181,10 +178,8 @@ private:
     bool m_focusWanted = false;
     bool m_hasFocus = false;
     bool m_viewFocused = false;
-    // Where the window manager puts the window comes back to the window
-    // system: at the first placement after each map (a compositor that
-    // places windows itself) and while it moves the window for the user.
-    bool m_followMoves = false;
+    // The window has just mapped: where the window manager puts it now is
+    // its own placement.
     bool m_placementPending = false;
     // The places last asked of the window manager (the last few: it
     // answers soon).
