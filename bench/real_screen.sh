@@ -317,7 +317,10 @@ if [ "$runs" -gt 0 ]; then
         [ -n "$c" ] && [ "$c" != "$blank" ] || fail "a point waited for shows nothing but the empty screen (see $log)"
     done
     [ "$bg_colour" = "$bare_bg_colour" ] || fail "the launcher and the bare skin show different artwork (see $log)"
-    [ "$page_colour" = "$bare_page_colour" ] || fail "the launcher and the bare web view show the page differently (see $log)"
+    # Under a window manager the bare web view, a plain window, gets a
+    # frame, and its page sits lower: only the skins compare exactly there.
+    [ -n "${QUARROW_BENCH_WM:-}" ] || [ "$page_colour" = "$bare_page_colour" ] ||
+        fail "the launcher and the bare web view show the page differently (see $log)"
 fi
 for ((run = 0; run < runs; ++run)); do
     out="$(watch launcher "$background_point=$bg_colour $button_point=$button_colour $page_point=$page_colour" \
