@@ -153,15 +153,6 @@ protected:
         return how;
     }
 
-    bool logIn(const std::string& name)
-    {
-        if (!focusAccountField()) return false;
-        typeText(name);
-        probe->tap(XK_Return);
-        probe->sync();
-        return true;
-    }
-
     std::string tls;
 };
 

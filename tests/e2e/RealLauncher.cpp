@@ -347,6 +347,15 @@ bool RealLauncher::focusAccountField()
     return false;
 }
 
+bool RealLauncher::logIn(const std::string& name)
+{
+    if (!focusAccountField()) return false;
+    typeText(name);
+    probe->tap(XK_Return);
+    probe->sync();
+    return true;
+}
+
 void RealLauncher::typeText(const std::string& ascii)
 {
     // Printable ASCII keysyms are the characters' own codes; the tests type

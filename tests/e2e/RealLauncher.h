@@ -130,6 +130,11 @@ protected:
     // says the field has the focus.
     bool focusAccountField();
     void typeText(const std::string& ascii);
+    // Logs in through the start page as a user does: a click into the
+    // account field, the name typed, then Return.
+    bool logIn(const std::string& name);
+    // A click at a point of the page, in the panel's coordinates.
+    void clickPage(POINT p) { click(kPanel.left + p.x, kPanel.top + p.y); }
 
     // The launcher's rectangle as the screen shows it now, saved as
     // <name>.png in the test's folder.

@@ -47,20 +47,7 @@ std::vector<std::string> linesFrom(const std::string& text, const std::string& s
 
 } // namespace
 
-class SafeLauncher : public RealLauncher {
-protected:
-    void clickPage(POINT p) { click(kPanel.left + p.x, kPanel.top + p.y); }
-
-    // Logs in through the start page, as a user does.
-    bool logIn(const std::string& name)
-    {
-        if (!focusAccountField()) return false;
-        typeText(name);
-        probe->tap(XK_Return);
-        probe->sync();
-        return true;
-    }
-};
+class SafeLauncher : public RealLauncher {};
 
 TEST_F(SafeLauncher, ALoaderPlantedInTheWorkingDirectoryOrOnARelativePathNeverRuns)
 {

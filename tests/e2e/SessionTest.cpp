@@ -102,17 +102,6 @@ protected:
         return waitUntil([&] { return portal->reports("xxyyzz").size() > loads && showsStartPage(); }, timeoutMs);
     }
 
-    void clickPage(POINT p) { click(kPanel.left + p.x, kPanel.top + p.y); }
-
-    bool logIn(const std::string& name)
-    {
-        if (!focusAccountField()) return false;
-        typeText(name);
-        probe->tap(XK_Return);
-        probe->sync();
-        return true;
-    }
-
     // The close button, then OK in its confirmation.
     bool closeConfirmed()
     {
