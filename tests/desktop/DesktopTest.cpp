@@ -26,6 +26,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -80,10 +81,6 @@ const KnownFailure kKnownFailures[] = {
     // After the minimise check the window system holds the pair minimised,
     // which weston never did, and a minimised window takes no press.
     {"weston", Check::CloseConfirmed, "the pair counts as minimised after weston ignored the minimise"},
-    // Now and then (one run in four here) the keys typed right after the
-    // page shows are lost under mutter on X11, though the pair has the X
-    // input focus; not understood yet.
-    {"mutter_x11", Check::TypingAtStart, "keys typed right after the page shows are lost now and then"},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)
@@ -612,8 +609,11 @@ protected:
         for (char c : std::string("qk7")) probe->tap(static_cast<unsigned char>(c));
         probe->sync();
         if (waitUntil([&] {
+                // The page reports every key so far each time, and the
+                // reports can arrive in any order.
                 const auto keys = portal->reports("keys");
-                return !keys.empty() && keys.back().find("q k 7") != std::string::npos;
+                return std::any_of(keys.begin(), keys.end(),
+                                   [](const std::string& k) { return k.find("q k 7") != std::string::npos; });
             }, 5000)) {
             return {};
         }
