@@ -66,21 +66,21 @@ struct KnownFailure {
     const char* why;
 };
 const KnownFailure kKnownFailures[] = {
-    // weston places X11 windows itself, with a frame and shadow of its own,
-    // ignores the program's moves, and gives no X window the keyboard.
+    // weston places X11 windows itself, in a frame of its own with a
+    // margin around the window, never minimises one, and gives no X window
+    // the keyboard. The program follows its placement; a minimise weston
+    // never confirms counts as undone a second later, so the pair goes on
+    // taking clicks.
     {"weston", Check::Shows, "weston places and frames X11 windows itself"},
     {"weston", Check::TypingAtStart, "weston gives no X window the keyboard at start (X input focus PointerRoot)"},
-    {"weston", Check::Drag, "weston ignores the program's moves"},
-    {"weston", Check::MinimiseRestore, "weston keeps the window on the screen and places it elsewhere"},
-    // On a Wayland compositor that places windows itself a window move is
-    // handed to the compositor and follows the compositor's own seat, which
-    // the tests' XTest input into Xwayland does not reach.
+    {"weston", Check::MinimiseRestore, "weston does not minimise X11 windows: the pair stays on the screen"},
+    // On a compositor that places windows itself a window move is handed
+    // to the compositor and follows the compositor's own seat, which the
+    // tests' XTest input into Xwayland does not reach.
+    {"weston", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
     {"sway", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
     // sway, a tiling compositor, has no minimised state.
     {"sway", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
-    // After the minimise check the window system holds the pair minimised,
-    // which weston never did, and a minimised window takes no press.
-    {"weston", Check::CloseConfirmed, "the pair counts as minimised after weston ignored the minimise"},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)

@@ -147,6 +147,41 @@ TEST_F(GtkLoopTest, MinimiseAndRestoreGoThroughTheWindowManagerBothWays)
     EXPECT_TRUE(runUntil([&] { return probe->mapState(x) == -1; }));
 }
 
+// As weston does with X11 windows: the compositor picks each window's place
+// before mapping it and never minimises one. The window system follows the
+// place, and a minimise that never happens does not leave the player a
+// window that counts as minimised and so takes no click.
+TEST_F(GtkLoopTest, AWindowManagerThatPlacesWindowsItselfAndNeverMinimisesLeavesThemWorking)
+{
+    MiniWindowManager wm;
+    wm.placeNewWindowsAt(40, 30);
+    wm.neverMinimise();
+    std::string error;
+    ASSERT_TRUE(wm.start(error)) << error;
+
+    const HWND w = popup({300, 200, 500, 300}, 0, nullptr, WS_VISIBLE, _T("Quarrow"));
+    fill(w, {0, 0, 200, 100}, RGB(0, 90, 0));
+    ASSERT_TRUE(waitPresented(w));
+    RECT r{};
+    EXPECT_TRUE(runUntil([&] {
+        GetWindowRect(w, &r);
+        return r.left == 40 && r.top == 30;
+    })) << "the window system has the window at " << r.left << "," << r.top;
+
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(w));
+    EXPECT_TRUE(runUntil([&] { return !IsIconic(w); }));
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 30);
+    ASSERT_EQ(waitForPixel(40 + 50, 30 + 40, RGB(0, 90, 0)), RGB(0, 90, 0));
+    probe->click(40 + 50, 30 + 40);
+    ASSERT_TRUE(runUntil([&] { return recorder.count(w, WM_LBUTTONUP) == 1; }));
+    const long down = recorder.indexOf(w, WM_LBUTTONDOWN);
+    ASSERT_GE(down, 0);
+    EXPECT_EQ(recorder.log[static_cast<size_t>(down)].lParam, MAKELPARAM(50, 40));
+}
+
 TEST_F(GtkLoopTest, WithNoWindowManagerAMinimisedWindowLeavesTheScreen)
 {
     ASSERT_FALSE(backend->windowManagerRunning());

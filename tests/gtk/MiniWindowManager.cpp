@@ -106,6 +106,7 @@ void MiniWindowManager::service()
         XNextEvent(m_display, &e);
         switch (e.type) {
         case MapRequest:
+            if (m_placeNew) XMoveWindow(m_display, e.xmaprequest.window, m_placeX, m_placeY);
             setState(e.xmaprequest.window, NormalState);
             XMapWindow(m_display, e.xmaprequest.window);
             break;
@@ -123,7 +124,7 @@ void MiniWindowManager::service()
             break;
         }
         case ClientMessage:
-            if (e.xclient.message_type == changeState && e.xclient.data.l[0] == IconicState) {
+            if (m_minimises && e.xclient.message_type == changeState && e.xclient.data.l[0] == IconicState) {
                 setState(e.xclient.window, IconicState);
                 XUnmapWindow(m_display, e.xclient.window);
             }

@@ -3,7 +3,9 @@
 // ICCCM WM_S0 selection (so the backend knows a window manager runs),
 // iconifies a window that asks for it (WM_CHANGE_STATE) by unmapping it,
 // and acts as the taskbar would: minimise, restore and close a window on
-// the user's behalf. It works on a connection of its own, serviced from the
+// the user's behalf. It can also behave as compositors that place windows
+// their own way do (weston): put each new window in a place of its own
+// before mapping it, and never minimise one. It works on a connection of its own, serviced from the
 // GLib main loop the window system waits in, so the test needs no thread.
 #pragma once
 
@@ -24,6 +26,17 @@ public:
     // server cannot be reached.
     bool start(std::string& error);
 
+    // Each new window is moved to (x, y) before it is mapped.
+    void placeNewWindowsAt(int x, int y)
+    {
+        m_placeNew = true;
+        m_placeX = x;
+        m_placeY = y;
+    }
+    // A window that asks to be minimised stays as it is, and is told
+    // nothing.
+    void neverMinimise() { m_minimises = false; }
+
     // What a taskbar does for the user.
     void minimise(unsigned long window);
     void restore(unsigned long window);
@@ -38,6 +51,10 @@ private:
     Display* m_display = nullptr;
     unsigned long m_selectionWindow = 0;
     unsigned m_source = 0;
+    bool m_placeNew = false;
+    int m_placeX = 0;
+    int m_placeY = 0;
+    bool m_minimises = true;
 };
 
 } // namespace quarrow::test

@@ -57,7 +57,10 @@
 //     deiconify); a window the window manager minimises or restores comes
 //     back as WM_SYSCOMMAND SC_MINIMIZE / SC_RESTORE, its close button as
 //     SC_CLOSE (posted); with no window manager running a minimised window
-//     is unmapped;
+//     is unmapped; a window manager that keeps a window on the screen
+//     instead of minimising it (weston, sway), and so never says it has
+//     minimised it, has it restored again a second later (SC_RESTORE), so
+//     that it goes on taking clicks;
 //   - taskbar entries: unowned and WS_EX_APPWINDOW windows get one with
 //     their title and big icon (WM_SETICON, else the class icon); owned and
 //     WS_EX_TOOLWINDOW windows skip the taskbar and are transient for their
@@ -84,8 +87,6 @@
 //     double-click timing, cursor shapes;
 //   - activation by the desktop flowing back into the window system (its
 //     active window moves with the program's windows and clicks only);
-//   - a window manager that ignores minimising (weston): the window system
-//     counts the window minimised all the same;
 //   - SetCapture outside a held button (no explicit pointer grab);
 //   - output scaling: the display is used at scale 1, one pixel per pixel;
 //   - with no window manager, taskbar state changes after a window first

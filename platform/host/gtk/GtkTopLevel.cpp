@@ -24,6 +24,11 @@ namespace quarrow {
 
 namespace {
 
+// How long a window manager has to say that it minimised a window on the
+// screen (it does so within a frame or two; this leaves room for a loaded
+// machine) before the window counts as restored again.
+constexpr unsigned kMinimiseAnswerMs = 1000;
+
 // A pixbuf (straight RGBA) of a premultiplied BGRA picture.
 GdkPixbuf* pixbufOf(const DecodedImage& image)
 {
@@ -85,6 +90,7 @@ GtkTopLevel::GtkTopLevel(GtkBackend& backend, HWND handle) : m_backend(backend),
 
 GtkTopLevel::~GtkTopLevel()
 {
+    if (m_minimiseCheck) g_source_remove(m_minimiseCheck);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         gtk_widget_destroy(m_window);
@@ -369,6 +375,16 @@ void GtkTopLevel::applyVisibility(const State& state)
             // Iconifying before the first show makes the window map iconic.
             gtk_window_iconify(window);
             m_iconified = true;
+            // A window on the screen that a window manager minimises says
+            // so within a moment. Some never minimise (weston, tiling
+            // compositors such as sway, which have no minimised state): the
+            // window stays on the screen, and a window system that went on
+            // counting it minimised would leave the player a window that
+            // takes no click.
+            if (m_mapped) {
+                if (m_minimiseCheck) g_source_remove(m_minimiseCheck);
+                m_minimiseCheck = g_timeout_add(kMinimiseAnswerMs, onMinimiseUnanswered, this);
+            }
             if (!m_shown) {
                 gtk_widget_show(m_window);
                 m_shown = true;
@@ -390,6 +406,10 @@ void GtkTopLevel::applyVisibility(const State& state)
     if (m_iconified) {
         gtk_window_deiconify(window);
         m_iconified = false;
+    }
+    if (m_minimiseCheck) {
+        g_source_remove(m_minimiseCheck);
+        m_minimiseCheck = 0;
     }
 }
 
@@ -560,6 +580,21 @@ int GtkTopLevel::onWindowState(GtkWidget*, GdkEventWindowState* event, void* dat
     return FALSE;
 }
 
+int GtkTopLevel::onMinimiseUnanswered(void* data)
+{
+    auto* self = static_cast<GtkTopLevel*>(data);
+    self->m_minimiseCheck = 0;
+    if (self->m_iconified && !self->m_iconifiedSeen && self->m_mapped) {
+        // The window manager kept the window on the screen: to the window
+        // system it is restored, as if the window manager had restored it.
+        // Should the answer come late after all, it minimises the window
+        // again (onWindowState).
+        self->m_iconified = false;
+        self->m_backend.systemCommand(self->m_handle, SC_RESTORE);
+    }
+    return G_SOURCE_REMOVE;
+}
+
 int GtkTopLevel::onDelete(GtkWidget*, GdkEventAny*, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
@@ -571,8 +606,10 @@ int GtkTopLevel::onMap(GtkWidget*, GdkEventAny*, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
     self->m_mapped = true;
-    // A compositor that places windows itself does so as the window maps.
-    self->m_placementPending = true;
+    // A compositor that places windows itself does so as the window maps:
+    // before the map (weston), so that it is where the window is now, or
+    // with the first configure after it.
+    self->m_placementPending = !self->readPlacement(true);
     if (self->m_focusWanted) self->focus();
     return FALSE;
 }
@@ -598,7 +635,7 @@ int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
     return FALSE;
 }
 
-int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure* event, void* data)
+int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure*, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
     // Only a place the window manager chose comes back: as the window maps
@@ -608,26 +645,32 @@ int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure* event, void* data)
     // following it would undo the latest.
     const bool placement = self->m_placementPending;
     self->m_placementPending = false;
-    if (!self->m_geometryApplied || !self->m_backend.windowManagerRunning()) return FALSE;
-    // Where the window is now, asked of the X server: a report may carry
-    // a place the window has already left, or one relative to a frame.
-    (void)event;
-    GdkWindow* gdk = gtk_widget_get_window(self->m_window);
-    if (!gdk || !self->m_mapped) return FALSE;
+    self->readPlacement(placement);
+    return FALSE;
+}
+
+bool GtkTopLevel::readPlacement(bool asItMapped)
+{
+    if (!m_geometryApplied || !m_backend.windowManagerRunning()) return false;
+    // Where the window is now, asked of the X server: a configure report
+    // may carry a place the window has already left, or one relative to a
+    // frame.
+    GdkWindow* gdk = gtk_widget_get_window(m_window);
+    if (!gdk || !m_mapped) return false;
     gint x = 0, y = 0;
     gdk_window_get_origin(gdk, &x, &y);
     const POINT at{x, y};
-    if (at.x == self->m_rect.left && at.y == self->m_rect.top) return FALSE;
-    const auto asked = std::find_if(self->m_asked.begin(), self->m_asked.end(),
-                                    [&](const POINT& p) { return p.x == at.x && p.y == at.y; });
-    if (asked != self->m_asked.end()) return FALSE;
+    if (at.x == m_rect.left && at.y == m_rect.top) return false;
+    const auto asked =
+        std::find_if(m_asked.begin(), m_asked.end(), [&](const POINT& p) { return p.x == at.x && p.y == at.y; });
+    if (asked != m_asked.end()) return false;
     // The window is there already: nothing to ask of the window manager
     // when the window system follows.
-    const LONG width = self->m_rect.right - self->m_rect.left;
-    const LONG height = self->m_rect.bottom - self->m_rect.top;
-    self->m_rect = RECT{at.x, at.y, at.x + width, at.y + height};
-    self->m_backend.placedByWindowManager(self->m_handle, at, placement);
-    return FALSE;
+    const LONG width = m_rect.right - m_rect.left;
+    const LONG height = m_rect.bottom - m_rect.top;
+    m_rect = RECT{at.x, at.y, at.x + width, at.y + height};
+    m_backend.placedByWindowManager(m_handle, at, asItMapped);
+    return true;
 }
 
 } // namespace quarrow

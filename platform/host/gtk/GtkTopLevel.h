@@ -121,6 +121,9 @@ private:
     void applyTaskbar(const State& state);
     void applyIcon(HICON icon);
     void applyVisibility(const State& state);
+    // A place the window manager has put the window in, unasked, goes back
+    // to the window system; true if there was one.
+    bool readPlacement(bool asItMapped);
 
     static int onDraw(GtkWidget* widget, cairo_t* cr, void* self);
     static int onButton(GtkWidget* widget, GdkEventButton* event, void* self);
@@ -133,6 +136,7 @@ private:
     static int onUnmap(GtkWidget* widget, GdkEventAny* event, void* self);
     static int onFocus(GtkWidget* widget, GdkEventFocus* event, void* self);
     static int onConfigure(GtkWidget* widget, GdkEventConfigure* event, void* self);
+    static int onMinimiseUnanswered(void* self);
 
     GtkBackend& m_backend;
     HWND m_handle;
@@ -155,6 +159,9 @@ private:
     bool m_shapeStale = true;
     bool m_shapeEmptied = false; // minimised: no shapes at all
     bool m_iconifiedSeen = false; // the window manager says it is minimised
+    // The GLib source that gives up on a minimise the window manager has
+    // not confirmed (0: none pending).
+    unsigned m_minimiseCheck = 0;
     std::vector<Area> m_areas;
     uint64_t m_contentSerial = 0;
     uint64_t m_drawnSerial = 0;
