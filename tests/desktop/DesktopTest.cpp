@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -42,7 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Check { Shows, ClickOnArtwork, Drag, MinimiseRestore, TypingAtStart, CloseConfirmed, HandOff };
+enum class Check { Shows, ClickOnArtwork, Drag, MinimiseRestore, TypingAtStart, BackFromAnotherWindow, CloseConfirmed, HandOff };
 
 const char* describe(Check c)
 {
@@ -52,6 +53,9 @@ const char* describe(Check c)
     case Check::Drag: return "a drag on the artwork moves both windows";
     case Check::MinimiseRestore: return "minimise leaves nothing on screen; restore brings both back, overlay on top";
     case Check::TypingAtStart: return "typing right after start reaches the page";
+    case Check::BackFromAnotherWindow:
+        return "after another program's window had the keyboard, activating the pair (as Alt+Tab does) gives the page "
+               "the keyboard again";
     case Check::CloseConfirmed: return "the close button asks, and OK ends the program";
     case Check::HandOff: return "a login typed into the page starts the loader and ends the launcher";
     }
@@ -79,6 +83,11 @@ const KnownFailure kKnownFailures[] = {
     // tests' XTest input into Xwayland does not reach.
     {"weston", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
     {"sway", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
+    {"weston", Check::BackFromAnotherWindow, "weston gives no X window the keyboard (X input focus PointerRoot)"},
+    // sway answers a request to activate a window by marking it urgent
+    // (its focus_on_window_activation default); only the user's own keys
+    // and clicks on its seat move the focus.
+    {"sway", Check::BackFromAnotherWindow, "sway marks a window asking to be activated urgent instead of focusing it"},
     // sway, a tiling compositor, has no minimised state.
     {"sway", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
 };
@@ -624,6 +633,60 @@ protected:
                ")";
     }
 
+    // Another program's window takes the keyboard, then the desktop
+    // activates the pair again, as Alt+Tab or a click on its taskbar entry
+    // does: what is typed goes into the page's field once more.
+    std::string checkBackFromAnotherWindow()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        Display* display = probe->display();
+        const XWindow other = XCreateSimpleWindow(display, probe->root(), 0, 0, 300, 200, 0, 0, 0x405060);
+        XStoreName(display, other, "Another program");
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = True;
+        XSetWMHints(display, other, &hints);
+        XMapWindow(display, other);
+        XSync(display, False);
+        struct Gone {
+            Display* display;
+            XWindow window;
+            ~Gone()
+            {
+                XDestroyWindow(display, window);
+                XSync(display, False);
+            }
+        } gone{display, other};
+        // The other window has the keyboard once the pair has lost it.
+        const auto othersFocus = [&] {
+            const XWindow focus = probe->inputFocus();
+            return focus == other;
+        };
+        activate(other);
+        if (!waitUntil(othersFocus, 5000)) {
+            // Some window managers focus a new window only when asked by a
+            // click on it.
+            click(POINT{150, 100});
+            if (!waitUntil(othersFocus, 5000)) {
+                return "the other window did not get the keyboard (X input focus 0x" + hex(probe->inputFocus()) + ")";
+            }
+        }
+        activate(back->id);
+        pause(500);
+        for (char c : std::string("z9")) probe->tap(static_cast<unsigned char>(c));
+        probe->sync();
+        if (waitUntil([&] {
+                const auto keys = portal->reports("keys");
+                return std::any_of(keys.begin(), keys.end(), [](const std::string& k) {
+                    return k.size() >= 3 && k.compare(k.size() - 3, 3, "z 9") == 0;
+                });
+            }, 5000)) {
+            return {};
+        }
+        return "no key reached the page (X input focus 0x" + hex(probe->inputFocus()) + "," + windowsNow() + ")";
+    }
+
     std::string checkCloseConfirmed()
     {
         const auto back = background();
@@ -737,6 +800,7 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
         ASSERT_TRUE(startLauncher(error)) << error;
     };
     restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
+    restartIfBroken(run(Check::BackFromAnotherWindow, [&] { return checkBackFromAnotherWindow(); }));
     pause(300);
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
     screenshot("shows");

@@ -86,7 +86,10 @@
 //   - mouse wheel input (the window system has no raw wheel input yet),
 //     double-click timing, cursor shapes;
 //   - activation by the desktop flowing back into the window system (its
-//     active window moves with the program's windows and clicks only);
+//     active window moves with the program's windows and clicks only, so
+//     no WM_ACTIVATE tells the program it lost or regained the desktop's
+//     focus); the keyboard itself comes back to where it was, as GTK keeps
+//     each window's focused widget;
 //   - SetCapture outside a held button (no explicit pointer grab);
 //   - output scaling: the display is used at scale 1, one pixel per pixel;
 //   - with no window manager, taskbar state changes after a window first
