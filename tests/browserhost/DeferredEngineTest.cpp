@@ -30,6 +30,7 @@ protected:
     void silentChangedImpl() override { m_calls.push_back(silent() ? "silent on" : "silent off"); }
     void windowChangedImpl() override { m_calls.push_back("window"); }
     void closeImpl() override { m_calls.push_back("close"); }
+    void focusEntersImpl(bool backward) override { m_calls.push_back(backward ? "enter last" : "enter first"); }
 
 private:
     std::vector<std::string>& m_calls;
@@ -87,7 +88,16 @@ TEST_F(DeferredEngineTest, WhatTheControlWasAskedReachesTheRealEngineInOrderOnce
     calls.clear();
     ASSERT_EQ(putSilent(false), S_OK);
     ASSERT_EQ(navigate(kLogin), S_OK);
-    EXPECT_EQ(calls, (std::vector<std::string>{"silent off", "navigate http://portal.example/login"}));
+    // Shift+Tab into the control: the page starts at its last element.
+    SetFocus(parent);
+    screen.keyDown(VK_SHIFT);
+    screen.keyDown(VK_TAB);
+    host.pump();
+    SetFocus(control->window());
+    screen.keyUp(VK_TAB);
+    screen.keyUp(VK_SHIFT);
+    host.pump();
+    EXPECT_EQ(calls, (std::vector<std::string>{"silent off", "navigate http://portal.example/login", "enter last"}));
     EXPECT_EQ(locationUrl(), kLogin);
     control->close();
     EXPECT_EQ(calls.back(), "close");

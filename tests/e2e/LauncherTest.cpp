@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -316,6 +317,14 @@ std::vector<SeenButton> ParseButtons(const std::string& listing)
 
 TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndTabAloneReachesThemAndPressesClose)
 {
+    // The start page begins and ends in a frame: first one of another
+    // origin (localhost rather than the portal's 127.0.0.1), last one of
+    // its own. Each frame's field reports its focus as the frame's name.
+    const std::string frame = "/games/vadmo/dlq/field-frame.html";
+    const std::string style = "position: absolute; left: 300px; width: 200px; height: 28px; border: none";
+    serveStartPageWith("<form", "<iframe src=\"http://localhost:" + std::to_string(QUARROW_E2E_PORT) + frame +
+                                    "?cross\" style=\"" + style + "; top: 40px\"></iframe>\n");
+    serveStartPageWith("</body>", "<iframe src=\"" + frame + "?same\" style=\"" + style + "; top: 80px\"></iframe>\n");
     ASSERT_TRUE(startLauncherOnly(Start{}));
     ASSERT_TRUE(waitUntil([&] { return background().has_value() && !portal->reports("xxyyzz").empty(); }, 60000))
         << launcherLog();
@@ -342,8 +351,9 @@ TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndTabAloneReachesThemAndPresse
     std::sort(seenNames.begin(), seenNames.end());
     EXPECT_EQ(sortedNames, seenNames);
 
-    // Tab alone: through the page's fields, out of the page, and through
-    // the buttons in the dialog's order, up to the close button.
+    // Tab alone: through the page's fields and frames, out of the page
+    // from the last frame, and through the buttons in the dialog's order,
+    // up to the close button.
     auto focusedButton = [&] {
         for (const SeenButton& b : buttons()) {
             if (b.focused) return b.name;
@@ -365,6 +375,45 @@ TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndTabAloneReachesThemAndPresse
     EXPECT_EQ(names, reached);
     ASSERT_FALSE(reached.empty());
     ASSERT_EQ("关闭", reached.back());
+    // The fields that took the focus since the `from`th report, each once
+    // (WebKit focuses a frame's field a second time as the frame itself
+    // takes the focus).
+    auto fieldsSince = [&](size_t from) {
+        const std::vector<std::string> all = portal->reports("focus");
+        std::vector<std::string> fields;
+        for (size_t i = from; i < all.size(); ++i) {
+            if (fields.empty() || fields.back() != all[i]) fields.push_back(all[i]);
+        }
+        return fields;
+    };
+    // The page's fields in Tab's order; the button has no id.
+    const std::vector<std::string> pageOrder = {"cross", "userid", "password", "", "blank", "framed", "same"};
+    EXPECT_EQ(pageOrder, fieldsSince(0));
+
+    // Shift+Tab back to the first button, into the page at its last field
+    // (in the frame of its own origin), back through the page to its first
+    // field (in the other origin's frame) and out to the close button.
+    auto shiftTab = [&] {
+        probe->key(XK_Shift_L, true);
+        probe->tap(XK_Tab);
+        probe->key(XK_Shift_L, false);
+        probe->sync();
+    };
+    for (size_t i = 1; i < names.size(); ++i) {
+        shiftTab();
+        waitUntil([&] { return focusedButton() == names[names.size() - 1 - i]; }, 5000);
+    }
+    ASSERT_EQ(names.front(), focusedButton());
+    const size_t entered = portal->reports("focus").size();
+    for (size_t i = 0; i < pageOrder.size(); ++i) {
+        const size_t before = fieldsSince(entered).size();
+        shiftTab();
+        waitUntil([&] { return fieldsSince(entered).size() > before; }, 5000);
+    }
+    EXPECT_EQ(std::vector<std::string>(pageOrder.rbegin(), pageOrder.rend()), fieldsSince(entered));
+    shiftTab();
+    EXPECT_TRUE(waitUntil([&] { return focusedButton() == names.back(); }))
+        << "Shift+Tab did not leave the page from its first field";
 
     // Space presses it: the confirmation asks, and Return (its default
     // button, OK) ends the program.

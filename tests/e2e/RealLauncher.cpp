@@ -335,6 +335,26 @@ void RealLauncher::click(int x, int y, int button)
     probe->sync();
 }
 
+void RealLauncher::serveStartPageWith(const std::string& place, const std::string& markup)
+{
+    const std::string root = folder + "/portal";
+    if (!fs::exists(root)) fs::copy(QUARROW_E2E_PORTAL_ROOT, root, fs::copy_options::recursive);
+    const std::string index = root + "/games/vadmo/dlq/index.html";
+    std::string page = ReadFile(index);
+    page.insert(page.find(place), markup);
+    std::ofstream(index, std::ios::trunc) << page;
+    restartPortal(root);
+}
+
+void RealLauncher::restartPortal(const std::string& root)
+{
+    portal->stop();
+    // The server writes its port file once it listens again.
+    fs::remove(folder + "/portal.port");
+    std::string error;
+    ASSERT_TRUE(portal->start(root, QUARROW_E2E_PORT, error)) << error;
+}
+
 bool RealLauncher::focusAccountField()
 {
     click(kPanel.left + kAccountField.x, kPanel.top + kAccountField.y);

@@ -89,6 +89,13 @@ protected:
     // loader; its path.
     std::string programCopy(const std::string& name, ExtensionFile extension);
 
+    // Serves a copy of the test portal whose start page has `markup` put
+    // before the first `place` in it ("</head>", "</body>"); a second call
+    // changes the same copy.
+    void serveStartPageWith(const std::string& place, const std::string& markup);
+    // Serves the portal from `root` from now on.
+    void restartPortal(const std::string& root = QUARROW_E2E_PORTAL_ROOT);
+
     // Waits for a message box of the launcher's with this caption and
     // clicks its rightmost button (OK of an MB_OK box) until it has gone.
     bool answerMessageBox(const std::string& caption);

@@ -59,22 +59,7 @@ protected:
     // Serves a copy of the test portal whose start page also runs `script`.
     void servePortalWith(const std::string& script)
     {
-        const std::string root = folder + "/portal";
-        fs::copy(QUARROW_E2E_PORTAL_ROOT, root, fs::copy_options::recursive);
-        const std::string index = root + "/games/vadmo/dlq/index.html";
-        std::string page = ReadFile(index);
-        page.insert(page.find("</head>"), "<script>\n" + script + "\n</script>\n");
-        std::ofstream(index, std::ios::trunc) << page;
-        restartPortal(root);
-    }
-
-    void restartPortal(const std::string& root = QUARROW_E2E_PORTAL_ROOT)
-    {
-        portal->stop();
-        // The server writes its port file once it listens again.
-        fs::remove(folder + "/portal.port");
-        std::string error;
-        ASSERT_TRUE(portal->start(root, QUARROW_E2E_PORT, error)) << error;
+        serveStartPageWith("</head>", "<script>\n" + script + "\n</script>\n");
     }
 
     // The live processes of this run whose program is `name`.

@@ -73,6 +73,10 @@ protected:
     {
         if (m_real) m_real->mouse(msg);
     }
+    void focusEntersImpl(bool backward) override
+    {
+        if (m_real) m_real->focusEnters(backward);
+    }
     void closeImpl() override
     {
         m_closed = true;

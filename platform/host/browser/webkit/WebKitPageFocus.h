@@ -4,8 +4,12 @@
 // (first) focusable element it keeps the key from WebKit, takes the focus
 // off the element and tells the engine that the focus leaves the page. It
 // also catches WebKit moving the focus out of the document by itself (its
-// own order can end before the script's), leaving nothing focused. Going
-// the other way, enter() focuses the page's first (last) focusable element.
+// own order can end before the script's), leaving nothing focused. The
+// script runs in the page's frames too, where Tab is WebKit's: a frame
+// that loses the focus to a Tab says so, and the engine asks the top
+// document whether the focus is still anywhere in the page. Going the other
+// way, enter() focuses the page's first (or last) focusable element, inside
+// the frames of the page's own origin.
 //
 // Ownership: the engine owns this object while it has a view; the object
 // adds its script and its message handler to the engine's user content
