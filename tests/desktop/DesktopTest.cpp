@@ -202,18 +202,7 @@ protected:
 
     void sessionEnvironment(ScopedEnvironment& environment)
     {
-        environment.set(RunMarker::kVariable, marker->token());
-        environment.set("HOME", folder + "/home");
-        environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
-        environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
-        environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
-        environment.set("XDG_RUNTIME_DIR", runtime);
-        for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY",
-                                 "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS"}) {
-            environment.unset(name);
-        }
-        if (m_bus && !m_bus->address().empty()) environment.set("DBUS_SESSION_BUS_ADDRESS", m_bus->address());
+        SetSessionEnvironment(environment, folder, runtime, marker->token(), m_bus.get());
     }
 
     bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
@@ -272,13 +261,13 @@ protected:
         return s.str();
     }
 
-    // The launcher's viewable client windows, wherever the window manager
-    // has put them (a reparenting manager puts them in frames of its own).
-    std::vector<Shown> launcherWindows()
+    // Runs `visit` on each of the launcher's client windows, wherever the
+    // window manager has put them (a reparenting manager puts them in
+    // frames of its own).
+    void forEachLauncherWindow(const std::function<void(XWindow)>& visit)
     {
-        std::vector<Shown> found;
         const pid_t pid = m_launcher.pid();
-        if (pid <= 0 || !probe) return found;
+        if (pid <= 0 || !probe) return;
         Display* display = probe->display();
         XErrorHandler old = XSetErrorHandler(ignoreErrors);
         std::function<void(::Window, int)> walk = [&](::Window w, int depth) {
@@ -288,14 +277,7 @@ protected:
             for (unsigned i = 0; i < count; ++i) {
                 const std::vector<long> owner = probe->longProperty(children[i], "_NET_WM_PID");
                 if (owner.size() == 1 && owner[0] == pid) {
-                    // A manager that keeps minimised windows mapped (mutter)
-                    // marks them hidden.
-                    if (probe->mapState(children[i]) == IsViewable && !hidden(children[i])) {
-                        if (const auto rect = probe->geometry(children[i])) {
-                            found.push_back(
-                                Shown{children[i], *rect, probe->textProperty(children[i], "_NET_WM_NAME")});
-                        }
-                    }
+                    visit(children[i]);
                 } else if (depth < 3) {
                     walk(children[i], depth + 1);
                 }
@@ -305,8 +287,23 @@ protected:
         walk(probe->root(), 0);
         XSync(display, False);
         XSetErrorHandler(old);
+    }
+
+    // The launcher's viewable client windows.
+    std::vector<Shown> launcherWindows()
+    {
+        std::vector<Shown> found;
+        forEachLauncherWindow([&](XWindow w) {
+            // A manager that keeps minimised windows mapped (mutter) marks
+            // them hidden.
+            if (probe->mapState(w) != IsViewable || hidden(w)) return;
+            if (const auto rect = probe->geometry(w)) {
+                found.push_back(Shown{w, *rect, probe->textProperty(w, "_NET_WM_NAME")});
+            }
+        });
         return found;
     }
+
     bool hidden(XWindow w)
     {
         const unsigned long atom = probe->atom("_NET_WM_STATE_HIDDEN");
@@ -411,29 +408,11 @@ protected:
     std::string allWindows()
     {
         std::ostringstream s;
-        const pid_t pid = m_launcher.pid();
-        Display* display = probe->display();
-        XErrorHandler old = XSetErrorHandler(ignoreErrors);
-        std::function<void(::Window, int)> walk = [&](::Window w, int depth) {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, w, &root, &parent, &children, &count)) return;
-            for (unsigned i = 0; i < count; ++i) {
-                const std::vector<long> owner = probe->longProperty(children[i], "_NET_WM_PID");
-                if (owner.size() == 1 && owner[0] == pid) {
-                    const auto rect = probe->geometry(children[i]);
-                    s << " [0x" << hex(children[i]) << " '" << probe->textProperty(children[i], "_NET_WM_NAME")
-                      << "' map state " << probe->mapState(children[i]) << (hidden(children[i]) ? " hidden" : "")
-                      << (rect ? " " + str(*rect) : std::string()) << "]";
-                } else if (depth < 3) {
-                    walk(children[i], depth + 1);
-                }
-            }
-            if (children) XFree(children);
-        };
-        walk(probe->root(), 0);
-        XSync(display, False);
-        XSetErrorHandler(old);
+        forEachLauncherWindow([&](XWindow w) {
+            const auto rect = probe->geometry(w);
+            s << " [0x" << hex(w) << " '" << probe->textProperty(w, "_NET_WM_NAME") << "' map state "
+              << probe->mapState(w) << (hidden(w) ? " hidden" : "") << (rect ? " " + str(*rect) : std::string()) << "]";
+        });
         return s.str();
     }
 

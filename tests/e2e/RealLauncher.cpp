@@ -81,23 +81,7 @@ void RealLauncher::SetUp()
 
 void RealLauncher::setSessionEnvironment(ScopedEnvironment& environment)
 {
-    environment.set(RunMarker::kVariable, marker->token());
-    environment.set("HOME", folder + "/home");
-    environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
-    environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
-    environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
-    environment.set("XDG_RUNTIME_DIR", runtime);
-    // No desktop environment: xdg-open takes the generic way, which honours
-    // $BROWSER.
-    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                             "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID"}) {
-        environment.unset(name);
-    }
-    // The session's own buses, and nothing of the test machine's: GTK's
-    // accessibility bridge finds the accessibility bus through the session
-    // bus (or the X display's property, which is the same bus).
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"}) environment.unset(name);
-    if (m_bus && !m_bus->address().empty()) environment.set("DBUS_SESSION_BUS_ADDRESS", m_bus->address());
+    SetSessionEnvironment(environment, folder, runtime, marker->token(), m_bus.get());
 }
 
 void RealLauncher::TearDown()

@@ -1,5 +1,6 @@
 #include "SessionBus.h"
 
+#include "RunMarker.h"
 #include "ScopedEnvironment.h"
 
 #include <cerrno>
@@ -14,6 +15,23 @@
 #include <unistd.h>
 
 namespace quarrow::test {
+
+void SetSessionEnvironment(ScopedEnvironment& environment, const std::string& folder, const std::string& runtime,
+                           const std::string& runMarker, const SessionBus* bus)
+{
+    environment.set(RunMarker::kVariable, runMarker);
+    environment.set("HOME", folder + "/home");
+    environment.set("XDG_CONFIG_HOME", folder + "/home/.config");
+    environment.set("XDG_DATA_HOME", folder + "/home/.local/share");
+    environment.set("XDG_CACHE_HOME", folder + "/home/.cache");
+    environment.set("XDG_RUNTIME_DIR", runtime);
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY",
+                             "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"}) {
+        environment.unset(name);
+    }
+    if (bus && !bus->address().empty()) environment.set("DBUS_SESSION_BUS_ADDRESS", bus->address());
+}
 
 namespace {
 

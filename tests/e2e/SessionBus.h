@@ -21,6 +21,18 @@
 
 namespace quarrow::test {
 
+class ScopedEnvironment;
+
+// What a desktop session's environment gives a program of the tests: a
+// home and XDG folders under `folder` and the runtime folder given, the
+// run's marker, the session's own bus (`bus`, when it runs) and nothing of
+// the test machine's session. No desktop environment is named, so that
+// xdg-open takes the generic way, which honours $BROWSER; GTK's
+// accessibility bridge finds the accessibility bus through the session bus
+// (or the X display's property, which names the same bus).
+void SetSessionEnvironment(ScopedEnvironment& environment, const std::string& folder, const std::string& runtime,
+                           const std::string& runMarker, const class SessionBus* bus);
+
 class SessionBus {
 public:
     SessionBus() = default;
