@@ -315,7 +315,7 @@ std::vector<SeenButton> ParseButtons(const std::string& listing)
     return buttons;
 }
 
-TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndTabAloneReachesThemAndPressesClose)
+TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndThePagesFieldsAndTabAloneReachesThemAndPressesClose)
 {
     // The start page begins and ends in a frame: first one of another
     // origin (localhost rather than the portal's 127.0.0.1), last one of
@@ -350,6 +350,19 @@ TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndTabAloneReachesThemAndPresse
     std::sort(sortedNames.begin(), sortedNames.end());
     std::sort(seenNames.begin(), seenNames.end());
     EXPECT_EQ(sortedNames, seenNames);
+
+    // The page's own fields, from the web process's tree below the view
+    // (the web process runs in WebKit's sandbox, which reaches the
+    // accessibility bus through its D-Bus proxy): the account field by the
+    // name the page gives it, as an editable entry.
+    std::vector<std::string> fields;
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<std::string> listing =
+            runInSession({QUARROW_E2E_SYSTEM_PYTHON, QUARROW_E2E_ACCESSIBLE_BUTTONS, pid, "20", "--fields"});
+        fields = listing ? lines(*listing) : std::vector<std::string>{};
+        return std::count(fields.begin(), fields.end(), "entry\tAccount\teditable") == 1;
+    }, 60000)) << "the accessibility bus shows the page's fields as: " << ::testing::PrintToString(fields);
+    EXPECT_THAT(fields, ::testing::Contains("password text\tPassword\teditable"));
 
     // Tab alone: through the page's fields and frames, out of the page
     // from the last frame, and through the buttons in the dialog's order,

@@ -3,19 +3,43 @@
 
 Prints one line for each push button of the running launcher's windows:
 its name, its action names (comma-separated) and whether it has the
-keyboard focus ("focused" or "-"), separated by tabs. The launcher is the
-application of the given process id. Exits 1 when the launcher is not on
-the accessibility bus within the time given.
+keyboard focus ("focused" or "-"), separated by tabs. With --fields it
+prints the text fields of the web page in the launcher's panel instead:
+each one's role ("entry", "password text"), its name and whether it is
+editable ("editable" or "-"). The launcher is the application of the given
+process id. Exits 1 when the launcher shows nothing of the kind on the
+accessibility bus within the time given.
+
+    accessible_buttons.py PID [SECONDS] [--fields]
 """
 import sys
 import time
 
 import pyatspi
 
+TEXT_FIELDS = (pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_TEXT)
 
-def buttons_of(node, found, budget):
-    """The push buttons below node, depth first; the web page's own tree is
-    skipped (it holds no button of the launcher's)."""
+
+def button_line(node):
+    actions = []
+    try:
+        action = node.queryAction()
+        actions = [action.getName(i) for i in range(action.nActions)]
+    except NotImplementedError:
+        pass
+    focused = node.getState().contains(pyatspi.STATE_FOCUSED)
+    return "%s\t%s\t%s" % (node.name, ",".join(actions), "focused" if focused else "-")
+
+
+def field_line(node):
+    editable = node.getState().contains(pyatspi.STATE_EDITABLE)
+    return "%s\t%s\t%s" % (node.getRoleName(), node.name, "editable" if editable else "-")
+
+
+def collect(node, fields, found, budget):
+    """The lines for the push buttons (or, with `fields`, the page's text
+    fields) below node, depth first. The web page's tree is the web
+    process's, reached through the view; the buttons are never in it."""
     if budget[0] <= 0:
         return
     budget[0] -= 1
@@ -23,26 +47,23 @@ def buttons_of(node, found, budget):
         role = node.getRole()
     except Exception:
         return
-    if role == pyatspi.ROLE_DOCUMENT_WEB:
+    if role == pyatspi.ROLE_DOCUMENT_WEB and not fields:
         return
-    if role == pyatspi.ROLE_PUSH_BUTTON:
-        actions = []
-        try:
-            action = node.queryAction()
-            actions = [action.getName(i) for i in range(action.nActions)]
-        except NotImplementedError:
-            pass
-        focused = node.getState().contains(pyatspi.STATE_FOCUSED)
-        found.append((node.name, ",".join(actions), "focused" if focused else "-"))
+    if role == pyatspi.ROLE_PUSH_BUTTON and not fields:
+        found.append(button_line(node))
+    if role in TEXT_FIELDS and fields:
+        found.append(field_line(node))
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
-            buttons_of(child, found, budget)
+            collect(child, fields, found, budget)
 
 
 def main():
-    pid = int(sys.argv[1])
-    deadline = time.monotonic() + float(sys.argv[2]) if len(sys.argv) > 2 else time.monotonic() + 20
+    fields = "--fields" in sys.argv[1:]
+    args = [a for a in sys.argv[1:] if a != "--fields"]
+    pid = int(args[0])
+    deadline = time.monotonic() + (float(args[1]) if len(args) > 1 else 20)
     while True:
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
@@ -54,10 +75,9 @@ def main():
             except Exception:
                 continue
             found = []
-            buttons_of(app, found, [5000])
+            collect(app, fields, found, [5000])
             if found:
-                for name, actions, focused in found:
-                    print("%s\t%s\t%s" % (name, actions, focused))
+                print("\n".join(found))
                 return 0
         if time.monotonic() > deadline:
             return 1
