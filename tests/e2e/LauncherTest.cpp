@@ -402,16 +402,27 @@ TEST_F(RealLauncher, AScreenReaderSeesEveryButtonAndThePagesFieldsAndTabAloneRea
     // The page's fields in Tab's order; the button has no id.
     const std::vector<std::string> pageOrder = {"cross", "userid", "password", "", "blank", "framed", "same"};
     EXPECT_EQ(pageOrder, fieldsSince(0));
-
-    // Shift+Tab back to the first button, into the page at its last field
-    // (in the frame of its own origin), back through the page to its first
-    // field (in the other origin's frame) and out to the close button.
     auto shiftTab = [&] {
         probe->key(XK_Shift_L, true);
         probe->tap(XK_Tab);
         probe->key(XK_Shift_L, false);
         probe->sync();
     };
+
+    // Tab comes round into the page at its first field, in the frame of
+    // the other origin, and Shift+Tab leaves the page from there.
+    const size_t wrapped = portal->reports("focus").size();
+    probe->tap(XK_Tab);
+    probe->sync();
+    EXPECT_TRUE(waitUntil([&] { return fieldsSince(wrapped) == std::vector<std::string>{"cross"}; }))
+        << "Tab from the close button did not reach the page's first field";
+    shiftTab();
+    ASSERT_TRUE(waitUntil([&] { return focusedButton() == names.back(); }))
+        << "Shift+Tab did not leave the page from its first field";
+
+    // Shift+Tab back to the first button, into the page at its last field
+    // (in the frame of its own origin), back through the page to its first
+    // field (in the other origin's frame) and out to the close button.
     for (size_t i = 1; i < names.size(); ++i) {
         shiftTab();
         waitUntil([&] { return focusedButton() == names[names.size() - 1 - i]; }, 5000);

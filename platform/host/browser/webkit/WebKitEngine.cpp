@@ -72,9 +72,14 @@ WebKitEngine::WebKitEngine(BrowserEngineHost& host, WebKitSession& session) : Br
                      G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean { return TRUE; }), nullptr);
     m_networkHandler =
         g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged), this);
-    m_pageFocus = std::make_unique<WebKitPageFocus>(m_view, m_content, [this](bool backward) {
-        if (m_view) this->host().focusLeaves(backward);
-    });
+    m_pageFocus = std::make_unique<WebKitPageFocus>(
+        m_view, m_content,
+        [this](bool backward) {
+            if (m_view) this->host().focusLeaves(backward);
+        },
+        [this] {
+            if (m_view) m_session.backend().deliverKeyToView(GTK_WIDGET(m_view), VK_TAB, true);
+        });
     session.add(*this);
     session.backend().attachView(host.window(), GTK_WIDGET(m_view));
 }
@@ -176,6 +181,7 @@ void WebKitEngine::keyImpl(const MSG& msg)
         // WebKit makes a key's characters from the key event itself.
         return;
     }
+    if (m_pageFocus) m_pageFocus->keyDelivered();
     m_session.backend().deliverKeyToView(GTK_WIDGET(m_view), static_cast<UINT>(msg.wParam), down);
 }
 

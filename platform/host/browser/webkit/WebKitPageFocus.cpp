@@ -29,9 +29,11 @@ constexpr const char* kChannel = "quarrowFocus";
 // frame that holds it); if nothing does, the focus has left the page.
 //
 // Entering the page focuses its first (last) element, inside the frames
-// the top document can reach (its own origin's); a frame of another origin
-// at the page's edge takes the focus as a whole, and the next Tab goes on
-// into it.
+// the top document can reach (its own origin's). When that element lies in
+// a frame of another origin, the top document takes the focus off its own
+// elements and asks the engine to hand WebKit the Tab that entered the
+// page: from nowhere, WebKit's Tab goes to the page's first (last) element
+// in every frame.
 constexpr const char* kScript = R"JS(
 (function () {
     var channel = window.webkit.messageHandlers.quarrowFocus;
@@ -79,15 +81,23 @@ constexpr const char* kScript = R"JS(
         return;
     }
     window.quarrowEnterPage = function (backward) {
-        var doc = document, target = null;
+        var doc = document, target = null, frame = false;
         while (doc) {
             var list = focusable(doc);
             var edge = backward ? list[list.length - 1] : list[0];
             if (!edge) break;
             target = edge;
-            doc = edge.tagName === 'IFRAME' || edge.tagName === 'FRAME' ? inside(edge) : null;
+            frame = edge.tagName === 'IFRAME' || edge.tagName === 'FRAME';
+            doc = frame ? inside(edge) : null;
         }
-        if (target) target.focus();
+        if (!target) return;
+        if (!frame) {
+            target.focus();
+            return;
+        }
+        var active = document.activeElement;
+        if (active && active.blur && !nothingFocused()) active.blur();
+        channel.postMessage(backward ? 'tab-backward' : 'tab-forward');
     };
     window.quarrowFocusLeftFrame = function (backward) {
         if (nothingFocused()) leave(backward);
@@ -114,8 +124,8 @@ constexpr const char* kScript = R"JS(
 } // namespace
 
 WebKitPageFocus::WebKitPageFocus(WebKitWebView* view, WebKitUserContentManager* content,
-                                 std::function<void(bool)> leaves)
-    : m_view(view), m_content(content), m_leaves(std::move(leaves))
+                                 std::function<void(bool)> leaves, std::function<void()> tab)
+    : m_view(view), m_content(content), m_leaves(std::move(leaves)), m_tab(std::move(tab))
 {
     g_signal_connect(m_content, "script-message-received::quarrowFocus", G_CALLBACK(onMessage), this);
     webkit_user_content_manager_register_script_message_handler_in_world(m_content, kChannel, kWorld);
@@ -150,6 +160,13 @@ void WebKitPageFocus::onMessage(WebKitUserContentManager*, void* result, void* d
     g_free(text);
     if (what == "forward" || what == "backward") {
         self->m_leaves(what == "backward");
+    } else if (what == "tab-forward" || what == "tab-backward") {
+        // Once for each key the page has had: a page whose frame hands the
+        // focus straight back out must not have it sent round for ever.
+        if (!self->m_tabbed) {
+            self->m_tabbed = true;
+            self->m_tab();
+        }
     } else if (what == "frame-forward" || what == "frame-backward") {
         // Only the top document knows whether the focus is still in the
         // page; it answers with "forward" or "backward" when it is not.

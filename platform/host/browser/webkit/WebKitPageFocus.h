@@ -9,7 +9,9 @@
 // that loses the focus to a Tab says so, and the engine asks the top
 // document whether the focus is still anywhere in the page. Going the other
 // way, enter() focuses the page's first (or last) focusable element, inside
-// the frames of the page's own origin.
+// the frames of the page's own origin; where that element lies in a frame
+// of another origin, WebKit gets the Tab that entered the page and finds
+// it.
 //
 // Ownership: the engine owns this object while it has a view; the object
 // adds its script and its message handler to the engine's user content
@@ -26,8 +28,10 @@ namespace quarrow {
 
 class WebKitPageFocus {
 public:
-    // `leaves` runs (from the GLib main loop) with true for Shift+Tab.
-    WebKitPageFocus(WebKitWebView* view, WebKitUserContentManager* content, std::function<void(bool)> leaves);
+    // `leaves` runs (from the GLib main loop) with true for Shift+Tab;
+    // `tab` hands the view the Tab (or Shift+Tab) that entered the page.
+    WebKitPageFocus(WebKitWebView* view, WebKitUserContentManager* content, std::function<void(bool)> leaves,
+                    std::function<void()> tab);
     ~WebKitPageFocus();
     WebKitPageFocus(const WebKitPageFocus&) = delete;
     WebKitPageFocus& operator=(const WebKitPageFocus&) = delete;
@@ -35,6 +39,8 @@ public:
     // Gives the view the keyboard and focuses the page's first (or last)
     // focusable element.
     void enter(bool backward);
+    // A key of the user's has reached the page.
+    void keyDelivered() { m_tabbed = false; }
 
 private:
     static void onMessage(WebKitUserContentManager* content, void* result, void* self);
@@ -43,6 +49,8 @@ private:
     WebKitUserContentManager* m_content;
     WebKitUserScript* m_script = nullptr;
     std::function<void(bool)> m_leaves;
+    std::function<void()> m_tab;
+    bool m_tabbed = false; // the entering Tab went to the view since the last key
 };
 
 } // namespace quarrow
