@@ -70,9 +70,9 @@ struct KnownFailure {
     const char* why;
 };
 const KnownFailure kKnownFailures[] = {
-    // weston places X11 windows itself, in a frame of its own with a
-    // margin around the window, never minimises one, and gives no X window
-    // the keyboard. The program follows its placement; a minimise weston
+    // weston places X11 windows itself, each in a frame window with its
+    // theme's margin around it, never minimises one, and (headless here)
+    // gives no X window the keyboard. The program follows its placement; a minimise weston
     // never confirms counts as undone a second later, so the pair goes on
     // taking clicks.
     {"weston", Check::Shows, "weston places and frames X11 windows itself"},
