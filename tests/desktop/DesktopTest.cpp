@@ -51,7 +51,8 @@ const char* describe(Check c)
     case Check::Shows: return "the pair shows: undecorated, translucent, centred, overlay on its background";
     case Check::ClickOnArtwork: return "after a click on the artwork the overlay stays above its background";
     case Check::Drag: return "a drag on the artwork moves both windows";
-    case Check::MinimiseRestore: return "minimise leaves nothing on screen; restore brings both back, overlay on top";
+    case Check::MinimiseRestore:
+        return "minimise leaves nothing on screen; restore brings both back, overlay on top, the page with the keyboard";
     case Check::TypingAtStart: return "typing right after start reaches the page";
     case Check::BackFromAnotherWindow:
         return "after another program's window had the keyboard, activating the pair (as Alt+Tab does) gives the page "
@@ -589,22 +590,32 @@ protected:
         if (above && !*above) problems += " after restore the overlay is below its background (" + how + ");";
         if (screenReadable() && !pageShows(*b)) problems += " after restore the panel does not show the page;";
         screenshot("restored");
+        if (!keysReachPage("r5")) problems += " after restore typing does not reach the page;";
         return problems;
+    }
+
+    // Types `typed` on the desktop's keyboard; whether all of it reached
+    // the page. The page reports every key so far each time, and the
+    // reports can arrive in any order.
+    bool keysReachPage(const std::string& typed)
+    {
+        std::string expected;
+        for (char c : typed) {
+            probe->tap(static_cast<unsigned char>(c));
+            expected += expected.empty() ? std::string(1, c) : std::string(" ") + c;
+        }
+        probe->sync();
+        return waitUntil([&] {
+            const auto keys = portal->reports("keys");
+            return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) {
+                return k.size() >= expected.size() && k.compare(k.size() - expected.size(), expected.size(), expected) == 0;
+            });
+        }, 5000);
     }
 
     std::string checkTypingAtStart()
     {
-        for (char c : std::string("qk7")) probe->tap(static_cast<unsigned char>(c));
-        probe->sync();
-        if (waitUntil([&] {
-                // The page reports every key so far each time, and the
-                // reports can arrive in any order.
-                const auto keys = portal->reports("keys");
-                return std::any_of(keys.begin(), keys.end(),
-                                   [](const std::string& k) { return k.find("q k 7") != std::string::npos; });
-            }, 5000)) {
-            return {};
-        }
+        if (keysReachPage("qk7")) return {};
         const XWindow focus = probe->inputFocus();
         const std::vector<long> active = probe->longProperty(probe->root(), "_NET_ACTIVE_WINDOW");
         return "no key reached the page (X input focus 0x" + hex(focus) + ", active window 0x" +
@@ -626,6 +637,13 @@ protected:
         hints.flags = InputHint;
         hints.input = True;
         XSetWMHints(display, other, &hints);
+        // In the screen's corner, away from the pair, where the user put it
+        // (window managers keep a place the user chose).
+        XSizeHints place{};
+        place.flags = USPosition | USSize;
+        place.width = 300;
+        place.height = 200;
+        XSetWMNormalHints(display, other, &place);
         XMapWindow(display, other);
         XSync(display, False);
         struct Gone {
@@ -653,16 +671,7 @@ protected:
         }
         activate(back->id);
         pause(500);
-        for (char c : std::string("z9")) probe->tap(static_cast<unsigned char>(c));
-        probe->sync();
-        if (waitUntil([&] {
-                const auto keys = portal->reports("keys");
-                return std::any_of(keys.begin(), keys.end(), [](const std::string& k) {
-                    return k.size() >= 3 && k.compare(k.size() - 3, 3, "z 9") == 0;
-                });
-            }, 5000)) {
-            return {};
-        }
+        if (keysReachPage("z9")) return {};
         return "no key reached the page (X input focus 0x" + hex(probe->inputFocus()) + "," + windowsNow() + ")";
     }
 
@@ -779,13 +788,15 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
         ASSERT_TRUE(startLauncher(error)) << error;
     };
     restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
-    restartIfBroken(run(Check::BackFromAnotherWindow, [&] { return checkBackFromAnotherWindow(); }));
     pause(300);
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
     screenshot("shows");
     restartIfBroken(run(Check::ClickOnArtwork, [&] { return checkStacking(); }));
     restartIfBroken(run(Check::Drag, [&] { return checkDrag(); }));
     restartIfBroken(run(Check::MinimiseRestore, [&] { return checkMinimiseRestore(); }));
+    // Last of the checks that read the screen: the other program's window
+    // may take a moment to leave it.
+    restartIfBroken(run(Check::BackFromAnotherWindow, [&] { return checkBackFromAnotherWindow(); }));
     run(Check::CloseConfirmed, [&] { return checkCloseConfirmed(); });
 
     ASSERT_TRUE(startLauncher(error)) << error;

@@ -399,9 +399,12 @@ void GtkBackend::flush()
 
 void GtkBackend::giveViewsTheKeyboard()
 {
-    // A native window the desktop has just focused for the first time that
-    // holds a native view (the page) hands the view the keyboard, so that
-    // typing goes into the page at once, without a click on it first.
+    // A native window that holds a native view (the page) and has just got
+    // the desktop's focus (first shown, restored, or back from another
+    // program) hands the view the keyboard, so that typing goes into the
+    // page at once, without a click on it first. A control of the
+    // program's that the user reached with the keyboard (its keyboard cues
+    // show) keeps the focus instead.
     Host* host = this->host();
     for (auto& [window, view] : m_views) {
         Window* w = host->window(window);
@@ -410,9 +413,16 @@ void GtkBackend::giveViewsTheKeyboard()
         if (!e || !e->hasFocus() || e->viewFocused()) continue;
         e->setViewFocused();
         // Outside the flush, the next time the thread looks for a message.
-        host->later([host, window] {
+        host->later([this, host, window] {
             Window* still = host->window(window);
-            if (still && host->reallyVisible(*still) && !still->disabledFlag()) host->setFocus(still);
+            if (!still || !host->reallyVisible(*still) || still->disabledFlag()) return;
+            if (Window* focus = host->window(host->focus())) {
+                if (focus == still) return;
+                Window& top = host->topLevelOf(*focus);
+                const bool sameNativeWindow = shownIn(top.handle) == shownIn(host->topLevelOf(*still).handle);
+                if (sameNativeWindow && !(top.uiState & UISF_HIDEFOCUS)) return;
+            }
+            host->setFocus(still);
         });
     }
 }

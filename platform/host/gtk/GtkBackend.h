@@ -51,8 +51,10 @@
 //   - the window manager's own placements (as a window maps, its moves)
 //     read back into the window system; reports of places the window
 //     system asked for are not, so a late one never undoes a later move;
-//   - the keyboard in the page at once: when a native window first has the
-//     desktop's focus, a native view in it gets the window system's focus;
+//   - the keyboard in the page at once: each time a native window gets the
+//     desktop's focus (first shown, restored, back from another program),
+//     a native view in it gets the window system's focus, unless the user
+//     has moved the focus to another of its controls with the keyboard;
 //   - minimise and restore through the window manager (gtk_window_iconify /
 //     deiconify); a window the window manager minimises or restores comes
 //     back as WM_SYSCOMMAND SC_MINIMIZE / SC_RESTORE, its close button as

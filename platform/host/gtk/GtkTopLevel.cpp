@@ -632,6 +632,9 @@ int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
     // program's windows and clicks); what the desktop's focus tells it is
     // only whether the keyboard has come to the window yet.
     self->m_hasFocus = event->in != 0;
+    // Each time the window comes back to the front, the page may take the
+    // keyboard again (GtkBackend::giveViewsTheKeyboard).
+    if (!event->in) self->m_viewFocused = false;
     return FALSE;
 }
 

@@ -89,8 +89,8 @@ public:
     void focus();
     // The desktop has given the window the keyboard focus.
     bool hasFocus() const { return m_hasFocus; }
-    // Whether a native view in the window has been given the window
-    // system's focus since the window first had the desktop's.
+    // Whether a native view in the window has been offered the window
+    // system's focus since the window last got the desktop's.
     bool viewFocused() const { return m_viewFocused; }
     void setViewFocused() { m_viewFocused = true; }
     // Where the window is on the screen as the window system knows it.
