@@ -90,8 +90,7 @@
 //   - activation by the desktop flowing back into the window system (its
 //     active window moves with the program's windows and clicks only, so
 //     no WM_ACTIVATE tells the program it lost or regained the desktop's
-//     focus); the keyboard itself comes back to where it was, as GTK keeps
-//     each window's focused widget;
+//     focus; where the keyboard goes then is the backend's, as above);
 //   - SetCapture outside a held button (no explicit pointer grab);
 //   - output scaling: the display is used at scale 1, one pixel per pixel;
 //   - with no window manager, taskbar state changes after a window first
