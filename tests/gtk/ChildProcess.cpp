@@ -117,4 +117,14 @@ void ChildProcess::stop()
     }
 }
 
+std::string TestProgramFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    const std::string program(path, static_cast<size_t>(n));
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "." : program.substr(0, slash);
+}
+
 } // namespace quarrow::test

@@ -43,4 +43,8 @@ private:
     bool m_closeInput = false;
 };
 
+// The folder of the running test program, where the helper programs it
+// starts write their logs.
+std::string TestProgramFolder();
+
 } // namespace quarrow::test

@@ -17,7 +17,7 @@ bool CompositingManager::owned()
 
 bool CompositingManager::start(std::string& error)
 {
-    const std::string log = std::string(QUARROW_TEST_OUTPUT_DIR) + "/xcompmgr-" + std::to_string(getpid()) + ".log";
+    const std::string log = TestProgramFolder() + "/xcompmgr-" + std::to_string(getpid()) + ".log";
     // Plain compositing: no shadows or fading that would change pixels.
     if (!m_process.start({"xcompmgr", "-n"}, log, -1, error)) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

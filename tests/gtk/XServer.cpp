@@ -15,7 +15,7 @@ namespace quarrow::test {
 
 namespace {
 
-std::string logPath() { return std::string(QUARROW_TEST_OUTPUT_DIR) + "/xvfb-" + std::to_string(getpid()) + ".log"; }
+std::string logPath() { return TestProgramFolder() + "/xvfb-" + std::to_string(getpid()) + ".log"; }
 
 std::string readFile(const std::string& path)
 {
