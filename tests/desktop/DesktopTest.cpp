@@ -73,9 +73,9 @@ struct KnownFailure {
 const KnownFailure kKnownFailures[] = {
     // weston places X11 windows itself, each in a frame window with its
     // theme's margin around it, never minimises one, and (headless here)
-    // gives no X window the keyboard. The program follows its placement; a minimise weston
-    // never confirms counts as undone a second later, so the pair goes on
-    // taking clicks.
+    // gives no X window the keyboard. The program follows its placement;
+    // a minimise weston never confirms counts as undone a second later, so
+    // the pair goes on taking clicks.
     {"weston", Check::Shows, "weston places and frames X11 windows itself"},
     {"weston", Check::TypingAtStart, "weston gives no X window the keyboard at start (X input focus PointerRoot)"},
     {"weston", Check::MinimiseRestore, "weston does not minimise X11 windows: the pair stays on the screen"},
@@ -655,11 +655,7 @@ protected:
                 XSync(display, False);
             }
         } gone{display, other};
-        // The other window has the keyboard once the pair has lost it.
-        const auto othersFocus = [&] {
-            const XWindow focus = probe->inputFocus();
-            return focus == other;
-        };
+        const auto othersFocus = [&] { return probe->inputFocus() == other; };
         activate(other);
         if (!waitUntil(othersFocus, 5000)) {
             // Some window managers focus a new window only when asked by a
@@ -670,7 +666,9 @@ protected:
             }
         }
         activate(back->id);
-        pause(500);
+        // Typed once the other window has lost the keyboard, as a user
+        // types once the launcher is back in front.
+        waitUntil([&] { return !othersFocus(); }, 5000);
         if (keysReachPage("z9")) return {};
         return "no key reached the page (X input focus 0x" + hex(probe->inputFocus()) + "," + windowsNow() + ")";
     }
