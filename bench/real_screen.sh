@@ -14,6 +14,19 @@
 #   - the same start page and memory for the launcher with WebKit's sandbox
 #     turned off (WebKit's own WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS), to
 #     set what the sandbox costs against what it saves;
+#   - the second start: exec to start page painted for the launcher and the
+#     bare web view, each started again with the browser data (cache,
+#     cookies) its first start kept in XDG folders of the run's own; every
+#     first start gets empty ones, so "cold" is a player's very first start;
+#   - the start-up timeline: for the launcher and the bare web view, cold
+#     and warm, when each step of the start-up happened, on one clock from
+#     exec: the programs' own marks (this tree is built with
+#     QUARROW_STARTUP_TRACE, host/StartupTrace.h: main, display open, skin
+#     presented, engine module loaded, web context made, web process ready,
+#     the page's request, first byte, DOM content loaded, load end), the
+#     spawning of WebKit's network process, bubblewrap and the web process
+#     seen from outside (bench/screen_probe.c, the kernel's process
+#     events), and the pixels on the screen;
 #   - memory with the start page loaded, one program at a time: the sum over
 #     the program and every process below it (WebKit's web and network
 #     processes) of the proportional set size (Pss, /proc/<pid>/smaps_rollup:
@@ -42,7 +55,10 @@
 #   skin_launcher skin_bare page_launcher page_bare
 #   pss_launcher pss_bare hwm_launcher hwm_bare resident_launcher resident_bare
 #   page_unsandboxed pss_unsandboxed hwm_unsandboxed
-# on success; otherwise one line on standard error and a non-zero status.
+#   page_launcher_warm page_bare_warm pss_launcher_warm pss_bare_warm
+# and "timeline PROGRAM MARK MS" lines (PROGRAM launcher_cold, bare_cold,
+# launcher_warm, bare_warm; the median of each mark over the runs that had
+# it) on success; otherwise one line on standard error and a non-zero status.
 # Every process it started is stopped before it returns; each run's figures
 # go to <build dir>/real-screen.log.
 set -Eeuo pipefail
@@ -81,7 +97,7 @@ host="127.0.0.1:$port"
 mkdir -p "$build"
 log="$build/real-screen.log"
 : >"$log"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_STARTUP_TRACE=ON \
     -DQUARROW_PORTAL_SCHEME=http \
     -DQUARROW_WEB_HOST="$host" -DQUARROW_GAME_HOST="$host" -DQUARROW_CHAT_HOST="$host" >>"$log" 2>&1 ||
     fail "configuring $build failed (see $log)"
@@ -172,6 +188,16 @@ wait_for_file() {
     done
     fail "$what did not start within $seconds s"
 }
+
+# The browsers' data (the launcher's and the bare web view's) goes to
+# folders of the script's own, never the user's: each measured start gets
+# its own (see browser_home below), anything else these.
+export XDG_DATA_HOME="$work/xdg/data" XDG_CACHE_HOME="$work/xdg/cache"
+# Mesa's shader cache (under XDG_CACHE_HOME by default) is the machine's,
+# not a browser's data: it stays, in the build tree, so that a first start
+# is a first start of the browser alone. (The bare web view draws with GL;
+# with a cold shader cache its first paint can take seconds on this VM.)
+export MESA_SHADER_CACHE_DIR="$(realpath "$build")/mesa-shader-cache"
 
 Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=("$!")
@@ -272,15 +298,21 @@ calibrate() {
 }
 
 # -- exec to pixels on the screen ----------------------------------------------
-# Runs the probe on a program, waits until it has reported, and stops the
-# program's tree; prints the probe's "X,Y ms" lines.
+# The folder whose data/ and cache/ the next watched start keeps its browser
+# data in (XDG_DATA_HOME, XDG_CACHE_HOME): a new one is a first start, the
+# same one again a second start.
+browser_home="$work/xdg"
+# Runs the probe on a program, waits until it has reported (and, for a page,
+# until the page's timing marks are written), and stops the program's
+# tree; prints the probe's "X,Y ms" lines.
 watch() {
     local name="$1" points="$2"
     shift 2
     local before
     before="$(loads)"
     # shellcheck disable=SC2086
-    "$probe" watch 60 $points -- "$@" >"$work/$name.probe" 2>"$work/$name.out" &
+    XDG_DATA_HOME="$browser_home/data" XDG_CACHE_HOME="$browser_home/cache" \
+        "$probe" watch 60 $points -- "$@" >"$work/$name.probe" 2>"$work/$name.out" &
     local probe_pid=$!
     pids+=("$probe_pid")
     for _ in $(seq 650); do
@@ -294,6 +326,12 @@ watch() {
     # does not count half loads against the next run.
     if [ -n "$child" ] && [ "$name" != skin ] && kill -0 "$child" 2>/dev/null; then
         wait_loaded "$name" "$child" "$before"
+        # The page's timing is read a second after its load has ended.
+        for _ in $(seq 50); do
+            grep -q '^quarrow-mark load-end ' "$work/$name.out" && break
+            kill -0 "$child" 2>/dev/null || break
+            sleep 0.1
+        done
     fi
     [ -n "$child" ] && stop_tree "$child"
     stop "$probe_pid"
@@ -302,7 +340,34 @@ watch() {
 }
 ms_at() { awk -v p="$1" '$1 == p && $2 != "timeout" { print $2 }'; }
 
+# Adds the last watched run of <name> to the timeline as <program>: its own
+# marks and the spawned processes, in ms from exec (the first of each), and
+# the moment <point> showed its colour.
+timeline_lines="$work/timeline"
+: >"$timeline_lines"
+add_timeline() {
+    local name="$1" program="$2" point="$3"
+    local start
+    start="$(sed -n 's/^start //p' "$work/$name.probe")"
+    [ -n "$start" ] || return 0
+    {
+        awk -v start="$start" '$1 == "quarrow-mark" && !seen[$2]++ { printf "%s %.1f\n", $2, $3 - start }' \
+            "$work/$name.out"
+        # Process names as the kernel keeps them (15 characters).
+        awk 'BEGIN {
+                 names["WebKitNetworkPr"] = "network-process-spawned"
+                 names["WebKitWebProces"] = "web-process-spawned"
+                 names["bwrap"] = "bwrap-spawned"
+                 names["xdg-dbus-proxy"] = "dbus-proxy-spawned"
+             }
+             $1 == "exec" && ($4 in names) && !seen[$4]++ { print names[$4], $2 }' "$work/$name.probe"
+        awk -v p="$point" '$1 == p && $2 != "timeout" { print "page-on-screen", $2 }' "$work/$name.probe"
+    } | sed "s/^/$program /" >>"$timeline_lines"
+    echo "$program processes: $(grep '^exec ' "$work/$name.probe" | cut -d' ' -f2- | tr '\n' ';')" >>"$log"
+}
+
 skin_launcher=() page_launcher=() skin_bare=() page_bare=() page_unsandboxed=()
+page_launcher_warm=() page_bare_warm=()
 unsandboxed=(/usr/bin/env WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 "$work/launcher/quarrow-launcher")
 if [ "$runs" -gt 0 ]; then
     # The screen before anything runs, so that no colour waited for is one the
@@ -323,6 +388,7 @@ if [ "$runs" -gt 0 ]; then
         fail "the launcher and the bare web view show the page differently (see $log)"
 fi
 for ((run = 0; run < runs; ++run)); do
+    browser_home="$work/run-$run/launcher"
     out="$(watch launcher "$background_point=$bg_colour $button_point=$button_colour $page_point=$page_colour" \
                "$work/launcher/quarrow-launcher")"
     bg_ms="$(ms_at "$background_point" <<<"$out")"
@@ -332,21 +398,44 @@ for ((run = 0; run < runs; ++run)); do
     # The skin is on screen once both windows' artwork is.
     skin_launcher+=("$(awk -v a="$bg_ms" -v b="$button_ms" 'BEGIN { print (a > b ? a : b) }')")
     page_launcher+=("$page_ms")
+    add_timeline launcher launcher_cold "$page_point"
+    echo "launcher_cold skin-on-screen ${skin_launcher[-1]}" >>"$timeline_lines"
 
+    # The second start, with what the first kept.
+    out="$(watch launcher "$background_point=$bg_colour $button_point=$button_colour $page_point=$page_colour" \
+               "$work/launcher/quarrow-launcher")"
+    page_ms="$(ms_at "$page_point" <<<"$out")"
+    [ -n "$page_ms" ] || fail "the launcher's second start did not show the page (see $log)"
+    page_launcher_warm+=("$page_ms")
+    add_timeline launcher launcher_warm "$page_point"
+    echo "launcher_warm skin-on-screen $(awk -v a="$(ms_at "$background_point" <<<"$out")" \
+        -v b="$(ms_at "$button_point" <<<"$out")" 'BEGIN { print (a > b ? a : b) }')" >>"$timeline_lines"
+
+    browser_home="$work/run-$run/skin"
     out="$(watch skin "$background_point=$bare_bg_colour" "$skin" res/images/background.png "$win_x" "$win_y")"
     ms="$(ms_at "$background_point" <<<"$out")"
     [ -n "$ms" ] || fail "the bare skin did not show (see $log)"
     skin_bare+=("$ms")
 
+    browser_home="$work/run-$run/unsandboxed"
     out="$(watch unsandboxed "$page_point=$page_colour" "${unsandboxed[@]}")"
     ms="$(ms_at "$page_point" <<<"$out")"
     [ -n "$ms" ] || fail "the launcher without its sandbox did not show the page (see $log)"
     page_unsandboxed+=("$ms")
 
+    browser_home="$work/run-$run/bare"
     out="$(watch bare "$page_point=$bare_page_colour" "$bare" "$start_page" "$panel_x" "$panel_y")"
     ms="$(ms_at "$page_point" <<<"$out")"
     [ -n "$ms" ] || fail "the bare web view did not show the page (see $log)"
     page_bare+=("$ms")
+    add_timeline bare bare_cold "$page_point"
+
+    out="$(watch bare "$page_point=$bare_page_colour" "$bare" "$start_page" "$panel_x" "$panel_y")"
+    ms="$(ms_at "$page_point" <<<"$out")"
+    [ -n "$ms" ] || fail "the bare web view's second start did not show the page (see $log)"
+    page_bare_warm+=("$ms")
+    add_timeline bare bare_warm "$page_point"
+    rm -rf "$work/run-$run"
 done
 
 # -- memory with the start page loaded -----------------------------------------
@@ -359,7 +448,7 @@ measure() {
     shift
     local before
     before="$(loads)"
-    "$@" >"$work/$name.out" 2>&1 &
+    XDG_DATA_HOME="$browser_home/data" XDG_CACHE_HOME="$browser_home/cache" "$@" >"$work/$name.out" 2>&1 &
     local root=$!
     pids+=("$root")
     wait_loaded "$name" "$root" "$before"
@@ -385,19 +474,28 @@ measure() {
 }
 
 pss_launcher=() pss_bare=() hwm_launcher=() hwm_bare=() resident_launcher=() resident_bare=()
-pss_unsandboxed=() hwm_unsandboxed=()
+pss_unsandboxed=() hwm_unsandboxed=() pss_launcher_warm=() pss_bare_warm=()
 for ((run = 0; run < memory_runs; ++run)); do
+    # A first start, then a second one with what the first kept.
+    browser_home="$work/memory-$run/launcher"
     measure launcher "$work/launcher/quarrow-launcher"
     pss_launcher+=("$pss")
     hwm_launcher+=("$hwm")
     [ -z "$resident" ] || resident_launcher+=("$resident")
+    measure launcher "$work/launcher/quarrow-launcher"
+    pss_launcher_warm+=("$pss")
+    browser_home="$work/memory-$run/unsandboxed"
     measure unsandboxed "${unsandboxed[@]}"
     pss_unsandboxed+=("$pss")
     hwm_unsandboxed+=("$hwm")
+    browser_home="$work/memory-$run/bare"
     measure bare "$bare" "$start_page"
     pss_bare+=("$pss")
     hwm_bare+=("$hwm")
     [ -z "$resident" ] || resident_bare+=("$resident")
+    measure bare "$bare" "$start_page"
+    pss_bare_warm+=("$pss")
+    rm -rf "$work/memory-$run"
 done
 
 report() { [ $# -lt 2 ] || printf '%s %s\n' "$1" "$(printf '%s\n' "${@:2}" | median)"; }
@@ -414,3 +512,12 @@ report resident_bare "${resident_bare[@]}"
 report page_unsandboxed "${page_unsandboxed[@]}"
 report pss_unsandboxed "${pss_unsandboxed[@]}"
 report hwm_unsandboxed "${hwm_unsandboxed[@]}"
+report page_launcher_warm "${page_launcher_warm[@]}"
+report page_bare_warm "${page_bare_warm[@]}"
+report pss_launcher_warm "${pss_launcher_warm[@]}"
+report pss_bare_warm "${pss_bare_warm[@]}"
+# The timeline: each program's median of each mark, over the runs that had it.
+while read -r program mark; do
+    echo "timeline $program $mark $(awk -v p="$program" -v m="$mark" '$1 == p && $2 == m { print $3 }' \
+        "$timeline_lines" | median)"
+done < <(awk '!seen[$1 " " $2]++ { print $1, $2 }' "$timeline_lines")

@@ -8,16 +8,27 @@
  *   screen_probe watch SECONDS X,Y=RRGGBB... -- PROGRAM ARGS...
  *
  * watch starts PROGRAM as its child (the clock starts just before fork),
- * polls the points every 500 us, and prints "pid <child>" and then, for
- * each point in the order given, "X,Y <ms>" with the milliseconds from exec
- * until the point first had its colour, or "X,Y timeout". It then waits for
- * the child to end (whoever runs the probe stops the child) and exits 0 when
- * every point matched, 1 otherwise. The display is $DISPLAY's.
+ * polls the points every 500 us, and prints "pid <child>", "start <ms>"
+ * (the start on CLOCK_MONOTONIC, the clock of the programs' own start-up
+ * marks, host/StartupTrace.h) and then, for each point in the order given,
+ * "X,Y <ms>" with the milliseconds from exec until the point first had its
+ * colour, or "X,Y timeout". Meanwhile it follows the child's processes
+ * through the kernel's process events (the proc connector, which needs
+ * CAP_NET_ADMIN; without it there are none) and prints, for every program
+ * one of them ran until the points matched, "exec <ms> <pid> <name>": when
+ * the network process, bubblewrap and the web process were spawned, from
+ * outside and on the same clock. It then waits for the child to end
+ * (whoever runs the probe stops the child) and exits 0 when every point
+ * matched, 1 otherwise. The display is $DISPLAY's.
  */
-#define _POSIX_C_SOURCE 200809L
+#define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <errno.h>
+#include <linux/cn_proc.h>
+#include <linux/connector.h>
+#include <linux/netlink.h>
+#include <sys/socket.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,7 +36,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kMaxPoints = 16 };
+enum { kMaxPoints = 16, kMaxTracked = 4096, kMaxExecs = 64 };
 
 struct Point {
     int x, y;
@@ -49,6 +60,93 @@ static unsigned long colour_at(Display* display, Window root, int x, int y)
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return pixel & 0xFFFFFF;
+}
+
+/* The child and every process below it, as the kernel reports them. */
+struct Processes {
+    int socket; /* -1 without process events */
+    pid_t tracked[kMaxTracked];
+    int tracked_count;
+    struct {
+        double ms;
+        pid_t pid;
+        char name[32];
+    } execs[kMaxExecs];
+    int exec_count;
+};
+
+/* Subscribes to the kernel's process events; -1 when they cannot be had. */
+static int listen_to_processes(void)
+{
+    const int s = socket(PF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_CONNECTOR);
+    if (s < 0) return -1;
+    /* Every process of the machine is reported; a busy machine forks a lot. */
+    const int size = 4 << 20;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+    struct sockaddr_nl address = {.nl_family = AF_NETLINK, .nl_groups = CN_IDX_PROC};
+    struct {
+        struct nlmsghdr header;
+        struct cn_msg message;
+        enum proc_cn_mcast_op op;
+    } __attribute__((packed)) request;
+    memset(&request, 0, sizeof request);
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = NLMSG_DONE;
+    request.message.id.idx = CN_IDX_PROC;
+    request.message.id.val = CN_VAL_PROC;
+    request.message.len = sizeof request.op;
+    request.op = PROC_CN_MCAST_LISTEN;
+    if (bind(s, (struct sockaddr*)&address, sizeof address) != 0 || send(s, &request, sizeof request, 0) < 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+static int tracked(const struct Processes* p, pid_t pid)
+{
+    for (int i = 0; i < p->tracked_count; ++i) {
+        if (p->tracked[i] == pid) return 1;
+    }
+    return 0;
+}
+
+/* Takes in the events that have arrived: new processes below the child, and
+ * the programs they run (named by their command name, read at once). */
+static void read_process_events(struct Processes* p, double start)
+{
+    if (p->socket < 0) return;
+    char buffer[8192] __attribute__((aligned(NLMSG_ALIGNTO)));
+    ssize_t n;
+    while ((n = recv(p->socket, buffer, sizeof buffer, 0)) > 0) {
+        for (struct nlmsghdr* h = (struct nlmsghdr*)buffer; NLMSG_OK(h, (size_t)n); h = NLMSG_NEXT(h, n)) {
+            const struct cn_msg* message = NLMSG_DATA(h);
+            if (message->id.idx != CN_IDX_PROC) continue;
+            const struct proc_event* event = (const struct proc_event*)message->data;
+            if (event->what == PROC_EVENT_FORK) {
+                const pid_t parent = event->event_data.fork.parent_tgid;
+                const pid_t child = event->event_data.fork.child_pid;
+                /* A new process, not a new thread, below one of ours. */
+                if (child == event->event_data.fork.child_tgid && tracked(p, parent) &&
+                    p->tracked_count < kMaxTracked) {
+                    p->tracked[p->tracked_count++] = child;
+                }
+            } else if (event->what == PROC_EVENT_EXEC) {
+                const pid_t pid = event->event_data.exec.process_tgid;
+                if (!tracked(p, pid) || p->exec_count == kMaxExecs) continue;
+                p->execs[p->exec_count].ms = (double)event->timestamp_ns / 1e6 - start;
+                p->execs[p->exec_count].pid = pid;
+                char path[64];
+                snprintf(path, sizeof path, "/proc/%d/comm", (int)pid);
+                FILE* comm = fopen(path, "r");
+                char* name = p->execs[p->exec_count].name;
+                if (!comm || !fgets(name, sizeof p->execs[0].name, comm)) strcpy(name, "?");
+                name[strcspn(name, "\n")] = '\0';
+                if (comm) fclose(comm);
+                ++p->exec_count;
+            }
+        }
+    }
 }
 
 static int parse_point(const char* text, struct Point* p, int with_colour)
@@ -127,6 +225,7 @@ int main(int argc, char** argv)
     char** program = argv + i + 1;
 
     fflush(stdout);
+    struct Processes processes = {.socket = listen_to_processes()};
     const double start = now_ms();
     const pid_t child = fork();
     if (child < 0) {
@@ -138,7 +237,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "screen_probe: cannot run %s: %s\n", program[0], strerror(errno));
         _exit(127);
     }
-    printf("pid %d\n", (int)child);
+    processes.tracked[processes.tracked_count++] = child;
+    printf("pid %d\nstart %.3f\n", (int)child, start);
     fflush(stdout);
 
     int left = count;
@@ -153,14 +253,20 @@ int main(int argc, char** argv)
                 --left;
             }
         }
+        read_process_events(&processes, start);
         nanosleep(&pause, NULL);
     }
+    read_process_events(&processes, start);
+    if (processes.socket >= 0) close(processes.socket);
     for (int k = 0; k < count; ++k) {
         if (points[k].found >= 0) {
             printf("%d,%d %.1f\n", points[k].x, points[k].y, points[k].found);
         } else {
             printf("%d,%d timeout\n", points[k].x, points[k].y);
         }
+    }
+    for (int k = 0; k < processes.exec_count; ++k) {
+        printf("exec %.1f %d %s\n", processes.execs[k].ms, (int)processes.execs[k].pid, processes.execs[k].name);
     }
     fflush(stdout);
     XCloseDisplay(display);

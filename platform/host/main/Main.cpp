@@ -27,6 +27,7 @@
 #include "afx/CWinApp.h"
 #include "host/Host.h"
 #include "host/StandardDescriptors.h"
+#include "host/StartupTrace.h"
 #include "host/browser/DeferredEngines.h"
 #include "host/browser/webkit/IncompleteInstallation.h"
 #include "host/browser/webkit/WebKitModuleLoader.h"
@@ -40,6 +41,7 @@
 
 int main()
 {
+    QUARROW_STARTUP_MARK("main");
     // Before the first file of the program's own is opened.
     quarrow::OpenMissingStandardDescriptors();
     // The skin's pictures are decoded on a second core while the display
@@ -51,6 +53,7 @@ int main()
         std::fprintf(stderr, "quarrow-launcher: %s; this program needs an X11 screen\n", error.c_str());
         return 1;
     }
+    QUARROW_STARTUP_MARK("display-open");
     // The window pair shows as soon as its pixels are ready, before GTK
     // has made its windows.
     screen->showFirstFrame();
@@ -70,6 +73,7 @@ int main()
         quarrow::Host host(*screen);
         host.setBrowserEngineFactory(engines.factory());
         screen->whenPresented([&] {
+            QUARROW_STARTUP_MARK("skin-presented");
             pictures.finish();
             std::string why;
             bool missing = false;
@@ -90,6 +94,7 @@ int main()
                 giveUp(quarrow::IncompleteInstallation::kExtension, false, web->extensionProblem(notThere));
             });
             engines.start(web->engineFactory());
+            QUARROW_STARTUP_MARK("views-made");
         });
         result = AfxWinMain();
         if (incomplete) result = quarrow::IncompleteInstallation::kExitStatus;

@@ -1,5 +1,7 @@
 #include "host/browser/webkit/ExtensionServer.h"
 
+#include "host/StartupTrace.h"
+
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -252,6 +254,7 @@ bool ExtensionServer::answerArrived(Connection& c)
             // The first message says who is calling; anyone else is cut off.
             if (request->kind != ExtensionMessage::Kind::Hello || !sameSecret(request->first, m_token)) return false;
             c.authenticated = true;
+            QUARROW_STARTUP_MARK("extension-hello");
             c.reader.setLimit(ExtensionMessage::kMaxBody);
             if (c.deadline) g_source_remove(c.deadline);
             c.deadline = 0;

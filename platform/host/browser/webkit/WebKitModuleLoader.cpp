@@ -1,5 +1,7 @@
 #include "host/browser/webkit/WebKitModuleLoader.h"
 
+#include "host/StartupTrace.h"
+
 #include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -43,6 +45,7 @@ std::unique_ptr<WebKitModule> WebKitModuleLoader::load(GtkBackend& backend, std:
         error = "the web engine " + file + " cannot be loaded: " + (why ? why : "unknown error");
         return nullptr;
     }
+    QUARROW_STARTUP_MARK("engine-loaded");
     auto open = reinterpret_cast<WebKitModule::Open>(dlsym(handle, WebKitModule::kOpenSymbol));
     if (!open) {
         error = "the web engine " + file + " is not one of this program's";

@@ -1,6 +1,7 @@
 #include "host/browser/webkit/WebKitSession.h"
 
 #include "host/browser/webkit/BrowserDataFolders.h"
+#include "host/browser/webkit/PageTimingTrace.h"
 #include "host/browser/webkit/PanelPages.h"
 #include "host/browser/webkit/SessionCookies.h"
 #include "host/browser/webkit/WebKitEngine.h"
@@ -159,6 +160,7 @@ WebKitSession::WebKitSession(GtkBackend& backend, const std::string& extensionDi
       m_extensionDirectory(extensionDirectory.empty() ? executableDirectory() + "/" + kExtensionFolder
                                                      : extensionDirectory)
 {
+    QUARROW_STARTUP_MARK("sandbox-checked");
     // Whoever runs the session says what becomes of a problem (the
     // program tells the user and ends); nothing is written here.
     const std::string extension = extensionPath();
@@ -189,6 +191,7 @@ WebKitSession::WebKitSession(GtkBackend& backend, const std::string& extensionDi
                                                     self->m_server.token().c_str()));
                      }),
                      this);
+    QUARROW_STARTUP_MARK("web-context");
 }
 
 void WebKitSession::makeContext()
@@ -303,13 +306,18 @@ std::string WebKitSession::extensionPath() const { return m_extensionDirectory +
 
 void WebKitSession::whenExtensionUnreachable(std::function<void()> handler) { m_unreachableHandler = std::move(handler); }
 
-void WebKitSession::onViewLoadChanged(void*, int event, void* data)
+void WebKitSession::onViewLoadChanged([[maybe_unused]] void* view, int event, void* data)
 {
     // A web process loads its extension when it starts, and the extension
     // has reached the launcher (its hello answered) before the process does
     // anything else; so once a page has been committed in one, at least one
     // extension has reached the launcher, unless it could not be loaded.
     auto* self = static_cast<WebKitSession*>(data);
+#ifdef QUARROW_STARTUP_TRACE
+    static const char* const kLoadMarks[] = {"load-started", "load-redirected", "load-committed", "load-finished"};
+    QUARROW_STARTUP_MARK(kLoadMarks[event]);
+    if (event == WEBKIT_LOAD_FINISHED) QUARROW_PAGE_TIMING_AFTER_LOAD(static_cast<WebKitWebView*>(view));
+#endif
     if (event != WEBKIT_LOAD_COMMITTED || self->m_server.authenticatedConnections() > 0) return;
     if (self->m_extensionProblem != ExtensionProblem::None) return;
     self->m_extensionProblem = ExtensionProblem::Unreachable;

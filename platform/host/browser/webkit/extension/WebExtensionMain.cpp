@@ -4,6 +4,7 @@
 // token as the initialisation data "(ss)"; without them (or when the
 // launcher cannot be reached) no event reaches the launcher and every
 // property of window.external reads as undefined.
+#include "host/StartupTrace.h"
 #include "host/browser/webkit/extension/ExtensionRuntime.h"
 
 #include <webkit2/webkit-web-extension.h>
@@ -11,6 +12,9 @@
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                GVariant* data)
 {
+    // The web process has started and loaded its extensions: the first
+    // moment it can do anything of the launcher's.
+    QUARROW_STARTUP_MARK("web-process-ready");
     const gchar* address = "";
     const gchar* token = "";
     if (data && g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) g_variant_get(data, "(&s&s)", &address, &token);
