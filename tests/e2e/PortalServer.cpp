@@ -35,8 +35,9 @@ bool PortalServer::start(const std::string& root, int port, std::string& error)
     m_log = m_folder + "/portal.log";
     const std::string portFile = m_folder + "/portal.port";
     const std::string output = m_folder + "/portal.out";
-    std::vector<std::string> command{QUARROW_E2E_PYTHON, QUARROW_E2E_PORTAL_SERVER, "--port", std::to_string(port),
-                                     "--root", root, "--port-file", portFile, "--log", m_log};
+    std::vector<std::string> command = m_wrapper;
+    command.insert(command.end(), {QUARROW_E2E_PYTHON, QUARROW_E2E_PORTAL_SERVER, "--port", std::to_string(port),
+                                   "--root", root, "--port-file", portFile, "--log", m_log});
     if (!m_certificate.empty()) {
         command.insert(command.end(), {"--certificate", m_certificate, "--key", m_key});
     }

@@ -29,6 +29,11 @@ public:
         m_certificate = certificate;
         m_key = key;
     }
+    // For the next start: run the server through this command (the
+    // server's own command is appended to it), which must end by running
+    // it in its own place (exec): `ip netns exec <name>`, say, to serve a
+    // network namespace's loopback.
+    void setWrapper(std::vector<std::string> wrapper) { m_wrapper = std::move(wrapper); }
     void stop() { m_process.stop(); }
 
     // The paths (with their queries) of every request so far, in order.
@@ -43,6 +48,7 @@ private:
     std::string m_log;
     std::string m_certificate;
     std::string m_key;
+    std::vector<std::string> m_wrapper;
     ChildProcess m_process;
 };
 

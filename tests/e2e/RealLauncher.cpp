@@ -182,6 +182,11 @@ bool RealLauncher::startAnotherLauncher(ChildProcess& process, const std::string
     return startProcess(process, Start{}, log);
 }
 
+bool RealLauncher::startAnotherLauncher(ChildProcess& process, const std::string& log, const Start& how)
+{
+    return startProcess(process, how, log);
+}
+
 bool RealLauncher::startProcess(ChildProcess& process, const Start& how, const std::string& log)
 {
     {

@@ -81,8 +81,9 @@ protected:
     // Starts the launcher and returns at once.
     bool startLauncherOnly(const Start& how);
     // Starts another launcher beside the first, in the same environment,
-    // as `process`, logging to `log`; returns at once.
+    // as `process`, logging to `log`, started as `how` says; returns at once.
     bool startAnotherLauncher(ChildProcess& process, const std::string& log);
+    bool startAnotherLauncher(ChildProcess& process, const std::string& log, const Start& how);
     // A copy of the program in a folder of the test's own (<folder>/<name>/),
     // with its web engine module and the web-process extension beside it (or
     // a file of that name that no web process can load), and without the

@@ -17,6 +17,8 @@
 // first page.
 #pragma once
 
+#include "host/browser/PageProblem.h"
+
 #include <cstring>
 #include <string>
 
@@ -29,15 +31,8 @@ public:
     // and never loads it.
     static constexpr const char* kRetryUri = "quarrow-panel:retry";
 
-    enum class Problem {
-        Refused,     // the server refused the connection
-        Unreachable, // no route to the server, or no network
-        NotFound,    // the server's name could not be resolved
-        TimedOut,    // the server did not answer in time
-        Certificate, // the server's certificate is not valid
-        Crashed,     // the page's process kept ending
-        Other,       // any other failure to load
-    };
+    // The problems these pages explain (host/browser/PageProblem.h).
+    using Problem = PageProblem;
 
     // The address of the page for `problem`.
     static std::string uriFor(Problem problem);

@@ -1,5 +1,8 @@
 #include "host/browser/webkit/WebKitEngine.h"
 
+#include "host/browser/PageSupervisor.h"
+#include "host/browser/webkit/GLibNetworkState.h"
+#include "host/browser/webkit/GLibPageClock.h"
 #include "host/browser/webkit/PanelPages.h"
 #include "host/browser/webkit/WebKitPageFocus.h"
 #include "host/browser/webkit/WebKitSession.h"
@@ -11,9 +14,6 @@
 #include "win32/WinNls.h"
 
 #include <webkit2/webkit2.h>
-
-#include <algorithm>
-#include <cstdio>
 
 namespace quarrow {
 
@@ -70,8 +70,10 @@ WebKitEngine::WebKitEngine(BrowserEngineHost& host, WebKitSession& session) : Br
                      nullptr);
     g_signal_connect(m_view, "enter-fullscreen",
                      G_CALLBACK(+[](WebKitWebView*, gpointer) -> gboolean { return TRUE; }), nullptr);
-    m_networkHandler =
-        g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged), this);
+    m_clock = std::make_unique<GLibPageClock>();
+    m_network = std::make_unique<GLibNetworkState>();
+    SupervisedPage& supervised = *this;
+    m_supervisor = std::make_unique<PageSupervisor>(supervised, *m_clock, *m_network);
     m_pageFocus = std::make_unique<WebKitPageFocus>(
         m_view, m_content,
         [this](bool backward) {
@@ -97,14 +99,15 @@ void WebKitEngine::dropView()
 {
     if (!m_view) return;
     m_session.remove(*this);
-    for (unsigned* source : {&m_focusSource, &m_retrySource, &m_recoverSource, &m_loadingSource}) {
-        if (*source) g_source_remove(*source);
-        *source = 0;
-    }
-    if (m_networkHandler) g_signal_handler_disconnect(g_network_monitor_get_default(), m_networkHandler);
-    m_networkHandler = 0;
+    if (m_focusSource) g_source_remove(m_focusSource);
+    m_focusSource = 0;
     m_session.backend().detachView(host().window());
     g_signal_handlers_disconnect_by_data(m_view, this);
+    // The supervisor before what it runs on: its timers and its watch of
+    // the network end with it.
+    m_supervisor.reset();
+    m_network.reset();
+    m_clock.reset();
     m_userBrowser.reset();
     m_pageFocus.reset();
     webkit_web_view_stop_loading(m_view);
@@ -150,7 +153,8 @@ std::u16string WebKitEngine::locationImpl() const
     if (!m_view) return u"";
     // The launcher's own page stands for the address that failed.
     const char* uri = webkit_web_view_get_uri(m_view);
-    if (!m_panelFor.empty() && (!uri || PanelPages::isPanelUri(uri))) return Utf8ToUtf16(m_panelFor);
+    const std::string& standsFor = m_supervisor->standsFor();
+    if (!standsFor.empty() && (!uri || PanelPages::isPanelUri(uri))) return Utf8ToUtf16(standsFor);
     return utf16(uri);
 }
 
@@ -163,10 +167,7 @@ void WebKitEngine::keyImpl(const MSG& msg)
 {
     if (!m_view) return;
     // F5 on the launcher's own page tries the failed address again.
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5 && !m_panelFor.empty()) {
-        retry();
-        return;
-    }
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F5 && m_supervisor->retryAsked()) return;
     bool down;
     switch (msg.message) {
     case WM_KEYDOWN:
@@ -243,7 +244,7 @@ int WebKitEngine::onDecidePolicy(WebKitWebView*, void* decision, int type, void*
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri && g_str_equal(uri, PanelPages::kRetryUri)) {
             webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-            self->retry();
+            self->m_supervisor->retryAsked();
             return TRUE;
         }
     }
@@ -265,27 +266,13 @@ void WebKitEngine::onLoadChanged(WebKitWebView* view, int event, void* data)
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         self->applyHostInfo();
-        self->setLoadPending(!panel);
-        if (!panel) self->m_failedLoadEnding = false;
+        self->m_supervisor->loadStarted(panel);
         return;
     case WEBKIT_LOAD_COMMITTED:
-        self->setLoadPending(false);
-        if (!panel) {
-            // The portal answered: its page replaces the launcher's.
-            self->m_shownAnything = true;
-            self->m_panelFor.clear();
-            self->cancelRetry();
-            self->m_retryMs = 0;
-        }
+        self->m_supervisor->loadCommitted(panel);
         return;
     case WEBKIT_LOAD_FINISHED:
-        self->setLoadPending(false);
-        // A load that failed finishes too; the launcher's page took its place.
-        if (self->m_failedLoadEnding) {
-            self->m_failedLoadEnding = false;
-            return;
-        }
-        if (!panel) self->host().documentComplete(utf16(uri), u"");
+        if (self->m_supervisor->loadFinished(panel)) self->host().documentComplete(utf16(uri), u"");
         return;
     default:
         return;
@@ -299,9 +286,9 @@ namespace {
 
 // Which of the launcher's pages explains a failed load; nothing for a load
 // that was only stopped (by a newer one, or a download's diversion).
-std::optional<PanelPages::Problem> problemOf(const GError* error)
+std::optional<PageProblem> problemOf(const GError* error)
 {
-    using Problem = PanelPages::Problem;
+    using Problem = PageProblem;
     if (!error) return Problem::Other;
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return std::nullopt;
     if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
@@ -335,15 +322,12 @@ std::optional<PanelPages::Problem> problemOf(const GError* error)
 int WebKitEngine::onLoadFailed(WebKitWebView*, int, const char* uri, void* error, void* data)
 {
     auto* self = static_cast<WebKitEngine*>(data);
-    self->setLoadPending(false);
-    const std::optional<PanelPages::Problem> problem = problemOf(static_cast<GError*>(error));
-    if (!problem || PanelPages::isPanelUri(uri)) return FALSE;
-    std::fprintf(stderr, "quarrow: %s could not be loaded: %s\n", uri ? uri : "(no address)",
-                 error ? static_cast<GError*>(error)->message : "no reason given");
-    std::fflush(stderr);
-    self->m_failedLoadEnding = true;
-    self->showPanel(static_cast<int>(*problem), uri ? uri : "");
-    return TRUE; // not WebKit's own page
+    const auto* failure = static_cast<GError*>(error);
+    // Handled: not WebKit's own page.
+    return self->m_supervisor->loadFailed(uri ? uri : "", PanelPages::isPanelUri(uri), problemOf(failure),
+                                          failure ? failure->message : "no reason given")
+               ? TRUE
+               : FALSE;
 }
 
 int WebKitEngine::onLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, void*, unsigned, void* data)
@@ -351,61 +335,31 @@ int WebKitEngine::onLoadFailedWithTlsErrors(WebKitWebView*, const char* uri, voi
     // The certificate is not valid: the page stays stopped, and the
     // launcher's page says why.
     auto* self = static_cast<WebKitEngine*>(data);
-    self->setLoadPending(false);
-    std::fprintf(stderr, "quarrow: %s could not be loaded: its certificate is not valid\n", uri ? uri : "(no address)");
-    std::fflush(stderr);
-    self->m_failedLoadEnding = true;
-    self->showPanel(static_cast<int>(PanelPages::Problem::Certificate), uri ? uri : "");
+    self->m_supervisor->loadFailed(uri ? uri : "", false, PageProblem::Certificate, "its certificate is not valid");
     return TRUE;
 }
 
-void WebKitEngine::showPanel(int problem, const std::string& failed)
+// ---------------------------------------------------------------------------
+// What the page supervisor says
+
+void WebKitEngine::loadAddress(const std::string& address)
 {
-    const auto kind = static_cast<PanelPages::Problem>(problem);
-    // A page that was only recovered stands for the address it showed.
-    if (!failed.empty() && !PanelPages::isPanelUri(failed.c_str())) m_panelFor = failed;
-    if (m_panelFor.empty()) return;
-    m_panelRetries = kind != PanelPages::Problem::Crashed;
-    webkit_web_view_load_uri(m_view, PanelPages::uriFor(kind).c_str());
-    if (m_panelRetries) scheduleRetry();
+    if (m_view) webkit_web_view_load_uri(m_view, address.c_str());
 }
 
-void WebKitEngine::scheduleRetry()
+void WebKitEngine::reloadPage()
 {
-    cancelRetry();
-    m_retryMs = m_retryMs == 0 ? kFirstRetryMs : std::min(m_retryMs * 2, kLongestRetryMs);
-    m_retrySource = g_timeout_add(m_retryMs, reinterpret_cast<GSourceFunc>(onRetry), this);
+    if (m_view) webkit_web_view_reload(m_view);
 }
 
-void WebKitEngine::cancelRetry()
+void WebKitEngine::showPanelPage(PageProblem problem)
 {
-    if (m_retrySource) g_source_remove(m_retrySource);
-    m_retrySource = 0;
+    if (m_view) webkit_web_view_load_uri(m_view, PanelPages::uriFor(problem).c_str());
 }
 
-int WebKitEngine::onRetry(void* data)
+void WebKitEngine::redrawLoadingSign()
 {
-    auto* self = static_cast<WebKitEngine*>(data);
-    self->m_retrySource = 0;
-    self->retry();
-    return G_SOURCE_REMOVE;
-}
-
-void WebKitEngine::retry()
-{
-    if (!m_view || m_panelFor.empty()) return;
-    cancelRetry();
-    // A failure again shows the page again and waits longer; the portal's
-    // page, once committed, ends the panel.
-    webkit_web_view_load_uri(m_view, m_panelFor.c_str());
-}
-
-void WebKitEngine::onNetworkChanged(void* monitor, int available, void* data)
-{
-    auto* self = static_cast<WebKitEngine*>(data);
-    if (!available || self->m_panelFor.empty() || !self->m_panelRetries) return;
-    if (!g_network_monitor_get_network_available(G_NETWORK_MONITOR(monitor))) return;
-    self->retry();
+    if (m_view) gtk_widget_queue_draw(GTK_WIDGET(m_view));
 }
 
 // ---------------------------------------------------------------------------
@@ -416,45 +370,12 @@ void WebKitEngine::onWebProcessTerminated(WebKitWebView* view, int reason, void*
     auto* self = static_cast<WebKitEngine*>(data);
     // The launcher ends it itself only when the view goes.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    const long long now = g_get_monotonic_time();
-    auto& deaths = self->m_deaths;
-    deaths.erase(std::remove_if(deaths.begin(), deaths.end(),
-                                [&](long long t) { return now - t > kDeathWindowSeconds * G_USEC_PER_SEC; }),
-                 deaths.end());
-    deaths.push_back(now);
-    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "crashed";
-    self->setLoadPending(false);
-    if (static_cast<int>(deaths.size()) >= kMaxDeaths) {
-        std::fprintf(stderr, "quarrow: the page's web process %s %d times within %d s; it is not shown again\n", why,
-                     kMaxDeaths, kDeathWindowSeconds);
-        std::fflush(stderr);
-        deaths.clear();
-        const char* uri = webkit_web_view_get_uri(view);
-        self->showPanel(static_cast<int>(PanelPages::Problem::Crashed), uri ? uri : "");
-        return;
-    }
-    std::fprintf(stderr, "quarrow: the page's web process %s; the page is loaded again\n", why);
-    std::fflush(stderr);
     // The view forgets its address with its process.
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri && *uri) self->m_recoverUri = uri;
-    // From the main loop, once WebKit has finished telling of the end.
-    if (!self->m_recoverSource) self->m_recoverSource = g_idle_add(reinterpret_cast<GSourceFunc>(onRecover), self);
-}
-
-int WebKitEngine::onRecover(void* data)
-{
-    auto* self = static_cast<WebKitEngine*>(data);
-    self->m_recoverSource = 0;
-    if (!self->m_view) return G_SOURCE_REMOVE;
-    // The page it showed (or the launcher's own page, which then goes on
-    // standing for the address that failed).
-    if (!self->m_recoverUri.empty()) {
-        webkit_web_view_load_uri(self->m_view, self->m_recoverUri.c_str());
-    } else {
-        webkit_web_view_reload(self->m_view);
-    }
-    return G_SOURCE_REMOVE;
+    self->m_supervisor->processEnded(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                         ? PageSupervisor::ProcessEnd::OverMemoryLimit
+                                         : PageSupervisor::ProcessEnd::Crashed,
+                                     uri ? uri : "", PanelPages::isPanelUri(uri));
 }
 
 int WebKitEngine::onPermissionRequest(WebKitWebView*, void* request, void*)
@@ -469,36 +390,11 @@ int WebKitEngine::onPermissionRequest(WebKitWebView*, void* request, void*)
 // ---------------------------------------------------------------------------
 // The loading sign
 
-void WebKitEngine::setLoadPending(bool pending)
-{
-    if (pending == m_loadPending) return;
-    m_loadPending = pending;
-    if (pending) {
-        m_loadStartedAt = g_get_monotonic_time();
-        if (!m_loadingSource) {
-            m_loadingSource = g_timeout_add(150, reinterpret_cast<GSourceFunc>(onLoadingTick), this);
-        }
-        return;
-    }
-    if (m_loadingSource) g_source_remove(m_loadingSource);
-    m_loadingSource = 0;
-    if (m_view) gtk_widget_queue_draw(GTK_WIDGET(m_view));
-}
-
-int WebKitEngine::onLoadingTick(void* data)
-{
-    auto* self = static_cast<WebKitEngine*>(data);
-    if (self->m_view && g_get_monotonic_time() - self->m_loadStartedAt >= kLoadingSignMs * 1000LL) {
-        gtk_widget_queue_draw(GTK_WIDGET(self->m_view));
-    }
-    return G_SOURCE_CONTINUE;
-}
-
 int WebKitEngine::onDraw(WebKitWebView* view, void* context, void* data)
 {
     auto* self = static_cast<WebKitEngine*>(data);
-    const long long waited = g_get_monotonic_time() - self->m_loadStartedAt;
-    if (!self->m_loadPending || waited < kLoadingSignMs * 1000LL) return FALSE;
+    const std::optional<PageSupervisor::LoadingSign> sign = self->m_supervisor->loadingSign();
+    if (!sign) return FALSE;
     auto* cr = static_cast<cairo_t*>(context);
     const int width = gtk_widget_get_allocated_width(GTK_WIDGET(view));
     const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view));
@@ -506,15 +402,14 @@ int WebKitEngine::onDraw(WebKitWebView* view, void* context, void* data)
     // Before any page of the portal's has shown, the sign has the panel to
     // itself (and the launcher's page's colours); later it only sits on the
     // page that is being left.
-    if (!self->m_shownAnything && self->m_panelFor.empty()) {
+    if (sign->ownsPanel) {
         cairo_set_source_rgb(cr, 0x1d / 255.0, 0x1f / 255.0, 0x24 / 255.0);
         cairo_paint(cr);
     }
     // Three dots, one brighter in turn, above one short line of text.
-    const int phase = static_cast<int>(waited / 300000) % 3;
     const double cx = width / 2.0, cy = height / 2.0 - 10;
     for (int i = 0; i < 3; ++i) {
-        const double shade = i == phase ? 0.85 : 0.45;
+        const double shade = i == sign->step ? 0.85 : 0.45;
         cairo_set_source_rgb(cr, shade, shade * 0.95, shade * 0.85);
         cairo_arc(cr, cx + (i - 1) * 16, cy, 4, 0, 2 * G_PI);
         cairo_fill(cr);

@@ -30,16 +30,15 @@
 //     dialog (host/browser/webkit/WebKitPageFocus.h);
 //   - Silent: TRUE suppresses WebKit's script dialogs (alerts dismissed,
 //     confirms answered no, leave-page questions answered yes);
-//   - survival: when the view's web process ends (a crash, a kill, over
-//     its memory limit) the current page is loaded again at once in a new
-//     one (whose extension reaches the launcher again); a process that
-//     ends kMaxDeaths times within kDeathWindowSeconds leaves the
-//     launcher's own page for it instead (host/browser/webkit/PanelPages.h);
-//   - a top-frame load that fails shows the launcher's own page for the
-//     problem, and is tried again when the network comes back (GLib's
-//     network monitor), at growing intervals, from the page's button and
-//     with F5; location() stays the address that failed. A first page that
-//     takes long shows a quiet loading sign drawn over the view;
+//   - survival and failed loads as the page supervisor says
+//     (host/browser/PageSupervisor.h, on GLib's clock and network monitor):
+//     the engine tells it of loads, of WebKit's errors as the launcher's
+//     problems, of the web process's end (a new one's extension reaches
+//     the launcher again), of F5 and the launcher's page's retry button,
+//     and shows what it says: the launcher's own pages
+//     (host/browser/webkit/PanelPages.h), an address loaded again, the
+//     loading sign drawn over the view; location() stays the address that
+//     failed while the launcher's page stands for it;
 //   - a page cannot reach outside the panel: no print dialog, no
 //     fullscreen, every permission (pointer lock, notifications, location,
 //     camera, microphone, clipboard) refused.
@@ -56,22 +55,25 @@
 #pragma once
 
 #include "host/browser/BrowserEngine.h"
+#include "host/browser/SupervisedPage.h"
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace quarrow {
 
+class GLibNetworkState;
+class GLibPageClock;
+class PageSupervisor;
 class WebKitPageFocus;
 class WebKitSession;
 class WebKitUserBrowser;
 
-class WebKitEngine final : public BrowserEngine {
+class WebKitEngine final : public BrowserEngine, private SupervisedPage {
 public:
     WebKitEngine(BrowserEngineHost& host, WebKitSession& session);
     ~WebKitEngine() override;
@@ -104,13 +106,12 @@ protected:
 private:
     void applyHostInfo();
     void dropView();
-    // Shows the launcher's own page for a failed load of `failed`.
-    void showPanel(int problem, const std::string& failed);
-    // Loads the address the panel stands for again.
-    void retry();
-    void scheduleRetry();
-    void cancelRetry();
-    void setLoadPending(bool pending);
+
+    // What the page supervisor says.
+    void loadAddress(const std::string& address) override;
+    void reloadPage() override;
+    void showPanelPage(PageProblem problem) override;
+    void redrawLoadingSign() override;
 
     static int onDecidePolicy(WebKitWebView* view, void* decision, int type, void* self);
     static void onLoadChanged(WebKitWebView* view, int event, void* self);
@@ -123,24 +124,6 @@ private:
     static void onWebProcessTerminated(WebKitWebView* view, int reason, void* self);
     static int onPermissionRequest(WebKitWebView* view, void* request, void* self);
     static int onDraw(WebKitWebView* view, void* cairo, void* self);
-    static void onNetworkChanged(void* monitor, int available, void* self);
-    static int onRecover(void* self);
-    static int onRetry(void* self);
-    static int onLoadingTick(void* self);
-
-public:
-    // A web process that ends this many times within this many seconds is
-    // not brought back again: its page keeps ending it.
-    static constexpr int kMaxDeaths = 3;
-    static constexpr int kDeathWindowSeconds = 60;
-    // The first automatic retry after a failed load, and the longest wait
-    // between two (each wait doubles the one before).
-    static constexpr unsigned kFirstRetryMs = 2000;
-    static constexpr unsigned kLongestRetryMs = 60000;
-    // How long a first page may take before the loading sign shows.
-    static constexpr unsigned kLoadingSignMs = 600;
-
-private:
 
     WebKitSession& m_session;
     WebKitWebView* m_view = nullptr;
@@ -149,21 +132,11 @@ private:
     WebKitUserContentManager* m_content = nullptr;
     DWORD m_appliedFlags = ~DWORD(0);
     unsigned m_focusSource = 0; // gives the control's window the focus after a press
-    // The address whose load failed while the launcher's own page stands
-    // for it; empty while the portal's page shows.
-    std::string m_panelFor;
-    bool m_panelRetries = false; // the panel's problem may mend itself
-    unsigned m_retrySource = 0;
-    unsigned m_retryMs = 0;     // the next automatic retry's wait
-    unsigned long m_networkHandler = 0;
-    std::vector<long long> m_deaths; // when the web process ended, monotonic microseconds
-    unsigned m_recoverSource = 0;
-    std::string m_recoverUri; // what the view showed when its process ended
-    bool m_failedLoadEnding = false; // a failed load's finish is still to come
-    bool m_loadPending = false;   // a page's load has started and shows nothing yet
-    bool m_shownAnything = false; // a page of the portal's has been committed
-    long long m_loadStartedAt = 0;
-    unsigned m_loadingSource = 0;
+    // The platform's policy around the page, on GLib's clock and network
+    // monitor; while there is a view.
+    std::unique_ptr<GLibPageClock> m_clock;
+    std::unique_ptr<GLibNetworkState> m_network;
+    std::unique_ptr<PageSupervisor> m_supervisor;
     // Lets a signal handler find out whether the engine outlived the event
     // it raised (the launcher may close its windows from inside one).
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
