@@ -148,6 +148,9 @@ public:
     void pump();
     DWORD messagePos() const { return m_lastMessagePos; }
     LONG messageTime() const { return m_lastMessageTime; }
+    // The token of the input the last message taken from the queue came
+    // from (InputEvent::extraInfo); 0 for a message that no input made.
+    LPARAM messageExtraInfo() const { return m_lastMessageExtraInfo; }
     DWORD now() const { return m_tick; }
     // Moves the message clock on for a new piece of input and returns the
     // input's time (ten milliseconds after the last).
@@ -218,7 +221,7 @@ private:
     void activateAnother(Window* leaving);
     Window* findPaintable(Window& root, HWND filter);
     bool nextMessage(MSG& msg, HWND filter, UINT minMessage, UINT maxMessage, bool remove);
-    void stamp(MSG& msg);
+    void stamp(MSG& msg, LPARAM extraInfo = 0);
     void runLater();
 
     static Host* s_active;
@@ -251,6 +254,7 @@ private:
     DWORD m_tick = 1000;
     DWORD m_lastMessagePos = 0;
     LONG m_lastMessageTime = 0;
+    LPARAM m_lastMessageExtraInfo = 0;
 
     struct Hook {
         HHOOK handle;

@@ -77,8 +77,9 @@ Window* Host::findPaintable(Window& root, HWND filter)
     return nullptr;
 }
 
-void Host::stamp(MSG& msg)
+void Host::stamp(MSG& msg, LPARAM extraInfo)
 {
+    m_lastMessageExtraInfo = extraInfo;
     m_lastMessageTime = static_cast<LONG>(msg.time);
     m_lastMessagePos = static_cast<DWORD>(MAKELONG(msg.pt.x, msg.pt.y));
 }
@@ -106,8 +107,9 @@ bool Host::nextMessage(MSG& msg, HWND filter, UINT minMessage, UINT maxMessage, 
         if (remove) m_quitPending = false;
         return true;
     }
-    if (m_input->next(msg, filter, minMessage, maxMessage, remove)) {
-        stamp(msg);
+    LPARAM extraInfo = 0;
+    if (m_input->next(msg, extraInfo, filter, minMessage, maxMessage, remove)) {
+        stamp(msg, extraInfo);
         return true;
     }
     if ((minMessage == 0 && maxMessage == 0) || (WM_PAINT >= minMessage && WM_PAINT <= maxMessage)) {

@@ -18,6 +18,11 @@ struct InputEvent {
     // The virtual-key code (key events) and the character it types, if any.
     UINT virtualKey = 0;
     char16_t character = 0;
+    // The backend's token for the native event this came from, 0 for none.
+    // The window system only carries it to the messages the event becomes
+    // (GetMessageExtraInfo), so that whoever is handed such a message can
+    // give the backend back the very event, never one found again by key.
+    LPARAM extraInfo = 0;
 };
 
 } // namespace quarrow

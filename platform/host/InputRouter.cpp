@@ -120,7 +120,7 @@ void InputRouter::key(const InputEvent& e, bool down)
         const char16_t c = e.character ? e.character : plainCharacter(e.virtualKey, m_host.keyDown(VK_SHIFT));
         if (c) m_characters[time] = c;
     }
-    m_queue.push_back(MSG{target, message, e.virtualKey, lParam, time, m_host.cursor()});
+    m_queue.push_back(Queued{MSG{target, message, e.virtualKey, lParam, time, m_host.cursor()}, e.extraInfo});
 }
 
 void InputRouter::mouse(const InputEvent& e, UINT clientMessage)
@@ -164,15 +164,16 @@ void InputRouter::mouse(const InputEvent& e, UINT clientMessage)
         msg.wParam = static_cast<WPARAM>(hit);
         msg.lParam = MAKELPARAM(e.point.x, e.point.y);
     }
-    m_queue.push_back(msg);
+    m_queue.push_back(Queued{msg, e.extraInfo});
 }
 
-bool InputRouter::next(MSG& msg, HWND filter, UINT minMessage, UINT maxMessage, bool remove)
+bool InputRouter::next(MSG& msg, LPARAM& extraInfo, HWND filter, UINT minMessage, UINT maxMessage, bool remove)
 {
     for (;;) {
         for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-            if (!m_host.matches(*it, filter, minMessage, maxMessage)) continue;
-            msg = *it;
+            if (!m_host.matches(it->msg, filter, minMessage, maxMessage)) continue;
+            msg = it->msg;
+            extraInfo = it->extraInfo;
             if (remove) m_queue.erase(it);
             return true;
         }
@@ -191,7 +192,7 @@ char16_t InputRouter::characterFor(const MSG& msg) const
 
 void InputRouter::forget(HWND window)
 {
-    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [&](const MSG& m) { return m.hwnd == window; }),
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [&](const Queued& q) { return q.msg.hwnd == window; }),
                   m_queue.end());
 }
 

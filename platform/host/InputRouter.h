@@ -22,8 +22,8 @@ public:
     explicit InputRouter(Host& host) : m_host(host) {}
 
     // The next input message that passes the filter, converting raw input
-    // from the backend as needed.
-    bool next(MSG& msg, HWND filter, UINT minMessage, UINT maxMessage, bool remove);
+    // from the backend as needed; `extraInfo` is its input's token.
+    bool next(MSG& msg, LPARAM& extraInfo, HWND filter, UINT minMessage, UINT maxMessage, bool remove);
     // The character a key-down message types (for TranslateMessage).
     char16_t characterFor(const MSG& msg) const;
     void forget(HWND window);
@@ -40,8 +40,14 @@ private:
     void mouse(const InputEvent& event, UINT clientMessage);
     UINT mouseKeyFlags() const;
 
+    // A message with the token of the input it came from.
+    struct Queued {
+        MSG msg;
+        LPARAM extraInfo;
+    };
+
     Host& m_host;
-    std::deque<MSG> m_queue;
+    std::deque<Queued> m_queue;
     std::map<DWORD, char16_t> m_characters;
 };
 

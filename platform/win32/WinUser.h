@@ -820,6 +820,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 DWORD GetMessagePos();
 LONG GetMessageTime();
+// The extra information of the input that the last message taken from the
+// queue came from: here the screen's token for the native event (0 for a
+// message no input made), which a native view hosted in a window is given
+// back with the key.
+LPARAM GetMessageExtraInfo();
 BOOL InSendMessage();
 
 // ---------------------------------------------------------------------------

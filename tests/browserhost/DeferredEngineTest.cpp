@@ -30,12 +30,34 @@ protected:
     void silentChangedImpl() override { m_calls.push_back(silent() ? "silent on" : "silent off"); }
     void windowChangedImpl() override { m_calls.push_back("window"); }
     void closeImpl() override { m_calls.push_back("close"); }
-    void focusEntersImpl(bool backward) override { m_calls.push_back(backward ? "enter last" : "enter first"); }
+    void focusEntersImpl(bool backward, LPARAM nativeKey) override
+    {
+        m_calls.push_back(std::string(backward ? "enter last" : "enter first") + " with key " +
+                          std::to_string(nativeKey));
+    }
+    void keyImpl(const MSG& msg, LPARAM nativeKey) override
+    {
+        if (msg.message == WM_KEYDOWN) {
+            m_calls.push_back("key " + std::to_string(msg.wParam) + " with key " + std::to_string(nativeKey));
+        }
+    }
 
 private:
     std::vector<std::string>& m_calls;
     std::u16string m_location;
 };
+
+// The parent's procedure for one test: Tab moves the focus to this window,
+// as a dialog's Tab moves it to the next tab stop.
+HWND s_focusOnTab = nullptr;
+LRESULT CALLBACK tabMovesFocus(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN && wParam == VK_TAB && s_focusOnTab) {
+        SetFocus(s_focusOnTab);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
 
 class DeferredEngineTest : public BrowserHostTest {
 protected:
@@ -88,16 +110,26 @@ TEST_F(DeferredEngineTest, WhatTheControlWasAskedReachesTheRealEngineInOrderOnce
     calls.clear();
     ASSERT_EQ(putSilent(false), S_OK);
     ASSERT_EQ(navigate(kLogin), S_OK);
-    // Shift+Tab into the control: the page starts at its last element.
+    // Shift+Tab into the control, as a dialog moves the focus on Tab: the
+    // page starts at its last element.
+    s_focusOnTab = control->window();
+    SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tabMovesFocus));
     SetFocus(parent);
     screen.keyDown(VK_SHIFT);
     screen.keyDown(VK_TAB);
     host.pump();
-    SetFocus(control->window());
+    const LPARAM tab = screen.lastKeyToken();
     screen.keyUp(VK_TAB);
     screen.keyUp(VK_SHIFT);
     host.pump();
-    EXPECT_EQ(calls, (std::vector<std::string>{"silent off", "navigate http://portal.example/login", "enter last"}));
+    // A key for the page comes with the token of the native event it came
+    // from, and so does the Tab that entered the page.
+    screen.keyDown('A');
+    host.pump();
+    const LPARAM a = screen.lastKeyToken();
+    EXPECT_EQ(calls, (std::vector<std::string>{"silent off", "navigate http://portal.example/login",
+                                               "enter last with key " + std::to_string(tab),
+                                               "key 65 with key " + std::to_string(a)}));
     EXPECT_EQ(locationUrl(), kLogin);
     control->close();
     EXPECT_EQ(calls.back(), "close");

@@ -83,7 +83,7 @@ protected:
                 SendMessageW(background, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
             }
             if (hwnd == page && (message == WM_KEYDOWN || message == WM_KEYUP) && view) {
-                backend->deliverKeyToView(view, static_cast<UINT>(wParam), message == WM_KEYDOWN);
+                backend->deliverKey(view, GetMessageExtraInfo());
                 return true;
             }
             return false;

@@ -1,10 +1,14 @@
 // Real input on a real X server through the GTK backend, beyond what the
 // behaviour suite (tests/backends) checks on every backend: a native view in
 // a window's container shows and takes presses even over the window's
-// transparent pixels, and key events stay available to a native view.
+// transparent pixels, and each key message names its own native key event
+// for a native view.
 #include "GtkFixture.h"
 
 #include <gtk/gtk.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace quarrow::test {
 namespace {
@@ -63,21 +67,42 @@ TEST_F(GtkInputTest, NativeViewInTheContainerShowsAndTakesPressesOverTransparent
     EXPECT_EQ(seen.presses, 1);
 }
 
-TEST_F(GtkInputTest, KeyEventsStayAvailableToANativeView)
+TEST_F(GtkInputTest, EachKeyMessageNamesItsOwnNativeEvent)
 {
     const HWND w = popup({100, 100, 300, 200});
     ASSERT_TRUE(waitPresented(w));
     ASSERT_TRUE(runUntil([&] { return probe->inputFocus() == xid(w); }));
     // A native view (a browser view) that the window system hands a key to
-    // needs the real GDK event of each key the window got.
+    // needs the real GDK event of that very key: its messages carry the
+    // event's token as their extra information.
+    LPARAM down = 0, up = 0;
+    recorder.handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (hwnd == w && message == WM_KEYDOWN) down = GetMessageExtraInfo();
+        if (hwnd == w && message == WM_KEYUP) up = GetMessageExtraInfo();
+        return false;
+    };
     const UINT keys[] = {'A', '7', VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, 0xBA, VK_F5, VK_LEFT, VK_DELETE};
+    std::vector<LPARAM> seen;
     for (const UINT key : keys) {
         SCOPED_TRACE(testing::Message() << "virtual key 0x" << std::hex << key);
         recorder.log.clear();
+        down = up = 0;
         probe->tap(keysymOf(key));
         ASSERT_TRUE(runUntil([&] { return recorder.count(w, WM_KEYUP) == 1; }));
-        EXPECT_NE(backend->lastKeyEvent(key, true), nullptr);
+        const GdkEvent* press = backend->keyEvent(down);
+        const GdkEvent* release = backend->keyEvent(up);
+        ASSERT_NE(press, nullptr);
+        ASSERT_NE(release, nullptr);
+        EXPECT_EQ(press->type, GDK_KEY_PRESS);
+        EXPECT_EQ(release->type, GDK_KEY_RELEASE);
+        EXPECT_EQ(press->key.keyval, keysymOf(key));
+        seen.push_back(down);
     }
+    recorder.handler = nullptr;
+    // Every key had a token of its own, and a message no key made names none.
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(backend->keyEvent(0), nullptr);
 }
 
 } // namespace

@@ -1,11 +1,8 @@
 #include "WebKitFixture.h"
 
-#include <webkit2/webkit2.h>
+#include "host/browser/webkit/ChildProcesses.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sstream>
-#include <unistd.h>
+#include <webkit2/webkit2.h>
 
 namespace quarrow::test {
 
@@ -109,7 +106,7 @@ void WebKitTest::SetUp()
                          message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
         if (key && hwnd == site.control && forwardKeys && engine) {
             MSG msg{hwnd, message, wParam, lParam, 0, {0, 0}};
-            engine->key(msg);
+            engine->key(msg, GetMessageExtraInfo());
         }
         return false;
     };
@@ -199,34 +196,9 @@ std::string WebKitTest::waitForJs(const std::string& script, const std::string& 
 std::vector<int> webkitChildren()
 {
     std::vector<int> children;
-    DIR* proc = opendir("/proc");
-    if (!proc) return children;
-    const int self = getpid();
-    while (dirent* d = readdir(proc)) {
-        const int pid = std::atoi(d->d_name);
-        if (pid <= 0) continue;
-        // Read directly: a process that vanishes meanwhile makes the read
-        // fail, which a stream would throw for.
-        const int fd = open((std::string("/proc/") + d->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char buffer[1024];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        close(fd);
-        if (n <= 0) continue;
-        const std::string stat(buffer, static_cast<size_t>(n));
-        // "pid (name) state ppid ...": the name may hold spaces, so it is
-        // what lies between the first '(' and the last ')'.
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        const std::string name = stat.substr(open + 1, close - open - 1);
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state;
-        int parent = 0;
-        rest >> state >> parent;
-        // A zombie has ended; reaping it is GLib's business.
-        if (parent == self && state != "Z" && name.rfind("WebKit", 0) == 0) children.push_back(pid);
+    for (const quarrow::ChildProcess& child : RunningChildren()) {
+        if (child.name.rfind("WebKit", 0) == 0) children.push_back(child.pid);
     }
-    closedir(proc);
     return children;
 }
 

@@ -104,12 +104,17 @@ public:
     // its own). `dc` is the control window's paint DC.
     void paint(HDC dc, const RECT& client) { paintImpl(dc, client); }
     // A key message for the page (the control's window has the focus),
-    // after the launcher's PreTranslateMessage let it through.
-    void key(const MSG& msg) { keyImpl(msg); }
+    // after the launcher's PreTranslateMessage let it through. `nativeKey`
+    // is the message's GetMessageExtraInfo: the screen's token for the
+    // native key event it came from (0 for none), which an engine with a
+    // native view hands back to the screen (host/browser/NativeViewHost.h)
+    // instead of making a key event of its own.
+    void key(const MSG& msg, LPARAM nativeKey = 0) { keyImpl(msg, nativeKey); }
     // The control's window got the focus by Tab (or Shift+Tab, `backward`)
     // from the dialog's previous (next) tab stop: the page focuses its
-    // first (last) focusable element.
-    void focusEnters(bool backward) { focusEntersImpl(backward); }
+    // first (last) focusable element. `nativeKey` is the token of that Tab
+    // (0 when the focus came round from the page itself).
+    void focusEnters(bool backward, LPARAM nativeKey = 0) { focusEntersImpl(backward, nativeKey); }
     // A mouse message over the control's window, for an engine whose page
     // has no native view of its own to receive it (a native view gets its
     // input directly and ignores this).
@@ -125,8 +130,8 @@ protected:
     virtual void silentChangedImpl() {}
     virtual void windowChangedImpl() {}
     virtual void paintImpl(HDC, const RECT&) {}
-    virtual void keyImpl(const MSG&) {}
-    virtual void focusEntersImpl(bool) {}
+    virtual void keyImpl(const MSG&, LPARAM) {}
+    virtual void focusEntersImpl(bool, LPARAM) {}
     virtual void mouseImpl(const MSG&) {}
     virtual void closeImpl() {}
 

@@ -65,17 +65,17 @@ protected:
     {
         if (m_real) m_real->paint(dc, client);
     }
-    void keyImpl(const MSG& msg) override
+    void keyImpl(const MSG& msg, LPARAM nativeKey) override
     {
-        if (m_real) m_real->key(msg);
+        if (m_real) m_real->key(msg, nativeKey);
     }
     void mouseImpl(const MSG& msg) override
     {
         if (m_real) m_real->mouse(msg);
     }
-    void focusEntersImpl(bool backward) override
+    void focusEntersImpl(bool backward, LPARAM nativeKey) override
     {
-        if (m_real) m_real->focusEnters(backward);
+        if (m_real) m_real->focusEnters(backward, nativeKey);
     }
     void closeImpl() override
     {

@@ -534,7 +534,7 @@ LRESULT WebBrowserControl::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         // starts at its first element, or at its last going backwards.
         if (live && GetKeyState(VK_TAB) < 0) {
             Hold hold(*this);
-            m_engine->focusEnters(GetKeyState(VK_SHIFT) < 0);
+            m_engine->focusEnters(GetKeyState(VK_SHIFT) < 0, GetMessageExtraInfo());
         }
         return 0;
     case WM_NCDESTROY: {
@@ -552,7 +552,7 @@ LRESULT WebBrowserControl::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         if (!live) return 0;
         Hold hold(*this);
         const MSG msg{hwnd, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), POINT{0, 0}};
-        if (!hostTranslatesAccelerator(msg) && m_engine && !m_closed) m_engine->key(msg);
+        if (!hostTranslatesAccelerator(msg) && m_engine && !m_closed) m_engine->key(msg, GetMessageExtraInfo());
         return 0;
     }
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {

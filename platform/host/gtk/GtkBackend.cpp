@@ -94,7 +94,7 @@ GtkBackend::~GtkBackend()
     m_stack.clear();
     m_retiring.clear();
     m_windows.clear();
-    for (auto& [key, event] : m_keyEvents) gdk_event_free(event);
+    for (auto& [token, event] : m_keyEvents) gdk_event_free(event);
     m_keyEvents.clear();
     gdk_display_flush(m_display);
     // The process's default display stays open for GTK's own sake (its
@@ -590,9 +590,9 @@ void GtkBackend::releaseViewsIn(GtkWidget* container)
     }
 }
 
-bool GtkBackend::deliverKeyToView(GtkWidget* view, UINT virtualKey, bool down)
+bool GtkBackend::deliverKey(GtkWidget* view, LPARAM token)
 {
-    const GdkEvent* last = lastKeyEvent(virtualKey, down);
+    const GdkEvent* last = keyEvent(token);
     if (!last || !gtk_widget_get_realized(view)) return false;
     GdkEvent* event = gdk_event_copy(last);
     // The event goes to the view's own window, as if GTK had propagated it
@@ -614,20 +614,25 @@ bool GtkBackend::deliverKeyToView(GtkWidget* view, UINT virtualKey, bool down)
 
 void GtkBackend::keyEvent(const GdkEvent* event, UINT virtualKey, bool down, char16_t character)
 {
-    GdkEvent*& slot = m_keyEvents[{virtualKey, down}];
-    if (slot) gdk_event_free(slot);
-    slot = gdk_event_copy(event);
+    if (m_keyEvents.size() == kKeptKeyEvents) {
+        gdk_event_free(m_keyEvents.front().second);
+        m_keyEvents.pop_front();
+    }
+    m_keyEvents.emplace_back(++m_lastKeyToken, gdk_event_copy(event));
     InputEvent e;
     e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
     e.virtualKey = virtualKey;
     e.character = character;
+    e.extraInfo = m_lastKeyToken;
     post(e);
 }
 
-const GdkEvent* GtkBackend::lastKeyEvent(UINT virtualKey, bool down) const
+const GdkEvent* GtkBackend::keyEvent(LPARAM token) const
 {
-    auto it = m_keyEvents.find({virtualKey, down});
-    return it == m_keyEvents.end() ? nullptr : it->second;
+    for (const auto& [kept, event] : m_keyEvents) {
+        if (kept == token) return event;
+    }
+    return nullptr;
 }
 
 void GtkBackend::systemCommand(HWND window, WPARAM command)

@@ -27,13 +27,16 @@
 //     what lies beneath even with no compositing manager;
 //   - native views (browser views) in a container over each window's pixels
 //     (container()); their areas always belong to the window's shapes;
-//   - native views that stand for a child window (attachView): kept over
+//   - native views that stand for a child window (NativeViewHost, in
+//     host/browser/NativeViewHost.h: attachView): kept over
 //     the window's client area, in its top-level window's container, shown
 //     only while the window is really visible, at every flush and whenever
 //     asked (placeViews);
 //   - keys for a native view: the window system routes every key, and the
 //     view gets the real key event only when it is handed over
-//     (deliverKeyToView); an event the view gives back to GTK unhandled is
+//     (deliverKey, by the token each key's input carries, which is its
+//     messages' GetMessageExtraInfo); an event the view gives back to GTK
+//     unhandled is
 //     dropped, never made input again;
 //   - the screen in step with the window system at every flush (before each
 //     wait): each window's state and pixels are compared with what it shows
@@ -42,8 +45,9 @@
 //   - real pointer motion, button and key events as the window system's raw
 //     input: in root coordinates where the window system places its windows,
 //     in the native window's own coordinates against the window system's
-//     rectangle where the window manager places them itself; key events
-//     keep their GDK event for a native view that needs it (lastKeyEvent);
+//     rectangle where the window manager places them itself; the latest
+//     key events keep their GDK event, under the token their input carries,
+//     for a native view that needs it (keyEvent);
 //   - window movement through gtk_window_move; the caption move loop is the
 //     window system's, fed by motion events, except where the window
 //     manager places windows itself: there the move is handed to it
@@ -99,6 +103,7 @@
 #pragma once
 
 #include "host/Backend.h"
+#include "host/browser/NativeViewHost.h"
 #include "host/gtk/GtkWorkarounds.h"
 #include "win32/WinDef.h"
 
@@ -124,7 +129,7 @@ struct ShownWindow;
 struct Window;
 class GtkTopLevel;
 
-class GtkBackend : public Backend {
+class GtkBackend : public Backend, public NativeViewHost {
 public:
     // Opens the X display `displayName` (DISPLAY's when empty) through GTK.
     // Null with `error` set to one line a user can read when there is no
@@ -156,11 +161,12 @@ public:
     // Mapped by the X server with its latest content drawn.
     bool presented(HWND topLevel) const;
 
-    // The last real key event that went down (or up) with this virtual
-    // key, for a native view that takes the key after the window system
-    // has routed it; null when there was none. Valid until the next key
-    // event of the same key and direction.
-    const GdkEvent* lastKeyEvent(UINT virtualKey, bool down) const;
+    // The real key event whose input carried `token` (InputEvent's
+    // extraInfo, a key message's GetMessageExtraInfo), for a native view
+    // that takes the key after the window system has routed it; null for
+    // 0, or once kKeptKeyEvents newer key events have come.
+    const GdkEvent* keyEvent(LPARAM token) const;
+    static constexpr size_t kKeptKeyEvents = 128;
 
     // Keeps `view` over the client area of `window` (a child window) from
     // now on: in the container of the window's top-level window, moved,
@@ -168,16 +174,16 @@ public:
     // container when the window changes top-level windows. The backend
     // holds a reference on the view until detachView(); a top-level window
     // that goes away lets go of the view instead of destroying it.
-    void attachView(HWND window, GtkWidget* view);
-    void detachView(HWND window);
+    void attachView(HWND window, GtkWidget* view) override;
+    void detachView(HWND window) override;
     // Brings every attached view in line with its window now (a flush does
     // this too).
-    void placeViews();
-    // Hands the last real key event of `virtualKey` (down or up) to an
-    // attached view, with the GTK focus of its window; false when there is
-    // no such event. A view that gives the event back to GTK unhandled
-    // (WebKit does, for its window's key bindings) has it dropped here.
-    bool deliverKeyToView(GtkWidget* view, UINT virtualKey, bool down);
+    void placeViews() override;
+    // Hands the real key event that `token` names (keyEvent) to an attached
+    // view, with the GTK focus of its window; false when there is no such
+    // event. A view that gives the event back to GTK unhandled (WebKit
+    // does, for its window's key bindings) has it dropped here.
+    bool deliverKey(GtkWidget* view, LPARAM token) override;
 
     // Runs `action` once, from a wait (outside every GTK signal and window
     // message), as soon as every top-level window on screen (shown and not
@@ -280,7 +286,10 @@ private:
         uint32_t time = 0;
     };
     Press m_press;
-    std::map<std::pair<UINT, bool>, GdkEvent*> m_keyEvents;
+    // The latest key events, oldest first, under their tokens: a key's
+    // messages may wait in the queue behind a burst of others.
+    std::deque<std::pair<LPARAM, GdkEvent*>> m_keyEvents;
+    LPARAM m_lastKeyToken = 0;
     // Attached views by the window they stand for (each holds a reference).
     std::map<HWND, GtkWidget*> m_views;
     void placeView(HWND window, GtkWidget* view);

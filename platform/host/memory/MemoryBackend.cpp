@@ -180,6 +180,7 @@ void MemoryBackend::keyDown(UINT virtualKey, char16_t character)
     e.kind = InputEvent::Kind::KeyDown;
     e.virtualKey = virtualKey;
     e.character = character;
+    e.extraInfo = ++m_lastKeyToken;
     post(e);
 }
 
@@ -188,6 +189,7 @@ void MemoryBackend::keyUp(UINT virtualKey)
     InputEvent e;
     e.kind = InputEvent::Kind::KeyUp;
     e.virtualKey = virtualKey;
+    e.extraInfo = ++m_lastKeyToken;
     post(e);
 }
 

@@ -59,6 +59,9 @@ public:
     void keyDown(UINT virtualKey, char16_t character = 0);
     void keyUp(UINT virtualKey);
     void pressKey(UINT virtualKey, char16_t character = 0);
+    // Each key event carries a token of its own, as a real screen's do
+    // (InputEvent::extraInfo): the last one given.
+    LPARAM lastKeyToken() const { return m_lastKeyToken; }
     // The screen point at the centre of a dialog's control; false when the
     // dialog has no such control.
     bool controlCentre(HWND dialog, int id, POINT& centre) const;
@@ -84,6 +87,7 @@ private:
     COLORREF m_desktop;
     std::deque<std::function<void()>> m_idle;
     std::vector<ShellRequest> m_shellRequests;
+    LPARAM m_lastKeyToken = 0;
 };
 
 } // namespace quarrow

@@ -2,13 +2,11 @@
 
 #include "win32/ErrHandlingApi.h"
 #include "win32/Utf8.h"
+#include "win32/linux/ExecutableFile.h"
 #include "win32/linux/ResourceModule.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 using quarrow::ResourceEntry;
 using quarrow::ResourceModule;
@@ -55,18 +53,12 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR filename, DWORD size)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::vector<char> buffer(256);
-    ssize_t length = 0;
-    for (;;) {
-        length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return 0;
-        }
-        if (static_cast<size_t>(length) < buffer.size()) break;
-        buffer.resize(buffer.size() * 2);
+    const std::string executable = quarrow::ExecutablePath();
+    if (executable.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
     }
-    const std::u16string path = quarrow::Utf8ToUtf16(std::string_view(buffer.data(), static_cast<size_t>(length)));
+    const std::u16string path = quarrow::Utf8ToUtf16(executable);
     if (filename == nullptr || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -22,6 +22,7 @@
 #include "win32/ErrHandlingApi.h"
 #include "win32/Utf8.h"
 #include "win32/WinError.h"
+#include "win32/linux/ExecutableFile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -161,21 +162,6 @@ std::string CurrentDirectory()
     }
 }
 
-std::string ExecutableDirectory()
-{
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) return {};
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<std::size_t>(length));
-            const std::size_t slash = path.rfind('/');
-            return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 bool DirectoryExists(const std::string& path)
 {
     struct stat status {};
@@ -208,7 +194,7 @@ std::string Absolute(const std::string& path, const std::string& currentDirector
 std::vector<std::string> SearchDirectories()
 {
     std::vector<std::string> directories;
-    const std::string executableDirectory = ExecutableDirectory();
+    const std::string executableDirectory = quarrow::ExecutableFolder();
     if (!executableDirectory.empty()) directories.push_back(executableDirectory);
 
     std::string path;

@@ -57,6 +57,7 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 
 DWORD GetMessagePos() { return host().messagePos(); }
 LONG GetMessageTime() { return host().messageTime(); }
+LPARAM GetMessageExtraInfo() { return host().messageExtraInfo(); }
 BOOL InSendMessage() { return FALSE; }
 
 // ---------------------------------------------------------------------------

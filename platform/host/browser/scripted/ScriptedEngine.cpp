@@ -312,7 +312,7 @@ bool ScriptedEngine::typeKey(UINT virtualKey)
     if (!*alive) return false;
     m_offers.push_back(AcceleratorOffer{msg, consumed});
     if (consumed || m_closed) return false;
-    keyImpl(msg);
+    keyImpl(msg, 0);
     return true;
 }
 
@@ -324,7 +324,7 @@ int ScriptedEngine::tabStops() const
     return static_cast<int>(stops);
 }
 
-void ScriptedEngine::keyImpl(const MSG& msg)
+void ScriptedEngine::keyImpl(const MSG& msg, LPARAM)
 {
     m_keys.push_back(msg);
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return;
@@ -339,7 +339,7 @@ void ScriptedEngine::keyImpl(const MSG& msg)
     host().focusLeaves(backward);
 }
 
-void ScriptedEngine::focusEntersImpl(bool backward)
+void ScriptedEngine::focusEntersImpl(bool backward, LPARAM)
 {
     const int stops = tabStops();
     m_focusedStop = stops == 0 ? -1 : backward ? stops - 1 : 0;

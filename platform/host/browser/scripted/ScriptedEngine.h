@@ -124,8 +124,8 @@ protected:
     std::u16string locationImpl() const override { return m_location; }
     void windowChangedImpl() override;
     void paintImpl(HDC dc, const RECT& client) override;
-    void keyImpl(const MSG& msg) override;
-    void focusEntersImpl(bool backward) override;
+    void keyImpl(const MSG& msg, LPARAM nativeKey) override;
+    void focusEntersImpl(bool backward, LPARAM nativeKey) override;
     void mouseImpl(const MSG& msg) override;
     void closeImpl() override;
 

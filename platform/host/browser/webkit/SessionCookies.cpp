@@ -1,13 +1,13 @@
 #include "host/browser/webkit/SessionCookies.h"
 
+#include "host/browser/webkit/ChildProcesses.h"
+
 #include <webkit2/webkit2.h>
 #include <glib-unix.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,34 +25,10 @@ namespace {
 // kernel keeps it, cut to 15 bytes), or 0.
 pid_t networkProcess()
 {
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    const pid_t self = getpid();
-    pid_t found = 0;
-    while (dirent* d = readdir(proc)) {
-        const long pid = std::atol(d->d_name);
-        if (pid <= 0) continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char stat[512];
-        const ssize_t n = read(fd, stat, sizeof stat - 1);
-        close(fd);
-        if (n <= 0) continue;
-        stat[n] = 0;
-        // "pid (name) state ppid ..."
-        const char* open = std::strchr(stat, '(');
-        const char* close = std::strrchr(stat, ')');
-        if (!open || !close || close[1] == 0 || close[2] == 0 || close[3] == 0) continue;
-        const std::string name(open + 1, close);
-        if (close[2] != 'Z' && std::strtol(close + 4, nullptr, 10) == self && name == "WebKitNetworkPr") {
-            found = static_cast<pid_t>(pid);
-            break;
-        }
+    for (const ChildProcess& child : RunningChildren()) {
+        if (child.name == "WebKitNetworkPr") return child.pid;
     }
-    closedir(proc);
-    return found;
+    return 0;
 }
 
 bool isSessionCookie(SoupCookie* cookie) { return soup_cookie_get_expires(cookie) == nullptr; }

@@ -7,7 +7,7 @@
 #include "host/browser/webkit/WebKitPageFocus.h"
 #include "host/browser/webkit/WebKitSession.h"
 #include "host/browser/webkit/WebKitUserBrowser.h"
-#include "host/gtk/GtkBackend.h"
+#include "host/browser/NativeViewHost.h"
 #include "win32/MsHtmHst.h"
 #include "win32/OleAuto.h"
 #include "win32/Utf8.h"
@@ -80,10 +80,10 @@ WebKitEngine::WebKitEngine(BrowserEngineHost& host, WebKitSession& session) : Br
             if (m_view) this->host().focusLeaves(backward);
         },
         [this] {
-            if (m_view) m_session.backend().deliverKeyToView(GTK_WIDGET(m_view), VK_TAB, true);
+            if (m_view) m_session.views().deliverKey(GTK_WIDGET(m_view), m_enteringTab);
         });
     session.add(*this);
-    session.backend().attachView(host.window(), GTK_WIDGET(m_view));
+    session.views().attachView(host.window(), GTK_WIDGET(m_view));
 }
 
 WebKitEngine::~WebKitEngine()
@@ -101,7 +101,7 @@ void WebKitEngine::dropView()
     m_session.remove(*this);
     if (m_focusSource) g_source_remove(m_focusSource);
     m_focusSource = 0;
-    m_session.backend().detachView(host().window());
+    m_session.views().detachView(host().window());
     g_signal_handlers_disconnect_by_data(m_view, this);
     // The supervisor before what it runs on: its timers and its watch of
     // the network end with it.
@@ -160,10 +160,10 @@ std::u16string WebKitEngine::locationImpl() const
 
 void WebKitEngine::windowChangedImpl()
 {
-    if (m_view) m_session.backend().placeViews();
+    if (m_view) m_session.views().placeViews();
 }
 
-void WebKitEngine::keyImpl(const MSG& msg)
+void WebKitEngine::keyImpl(const MSG& msg, LPARAM nativeKey)
 {
     if (!m_view) return;
     // F5 on the launcher's own page tries the failed address again.
@@ -183,11 +183,15 @@ void WebKitEngine::keyImpl(const MSG& msg)
         return;
     }
     if (m_pageFocus) m_pageFocus->keyDelivered();
-    m_session.backend().deliverKeyToView(GTK_WIDGET(m_view), static_cast<UINT>(msg.wParam), down);
+    if (down) m_lastKeyDown = nativeKey;
+    m_session.views().deliverKey(GTK_WIDGET(m_view), nativeKey);
 }
 
-void WebKitEngine::focusEntersImpl(bool backward)
+void WebKitEngine::focusEntersImpl(bool backward, LPARAM nativeKey)
 {
+    // A focus that comes round from the page itself came with the Tab the
+    // page last had.
+    m_enteringTab = nativeKey ? nativeKey : m_lastKeyDown;
     if (m_pageFocus) m_pageFocus->enter(backward);
 }
 

@@ -1,6 +1,6 @@
 // The WebKitGTK 4.1 browser engine: a WebKitWebView over the client area
-// of its WebBrowser control's window, in the GTK backend's container of
-// that window's top-level window (host/gtk/GtkBackend.h, attachView).
+// of its WebBrowser control's window, kept there by the screen
+// (host/browser/NativeViewHost.h, which the session holds).
 //
 // Implements:
 //   - navigate (webkit_web_view_load_uri) and location (the view's address);
@@ -24,7 +24,8 @@
 //     it; no scroll bars (top frame) with DOCHOSTUIFLAG_SCROLL_NO and no
 //     frame borders with DOCHOSTUIFLAG_NO3DBORDER, as user style sheets;
 //   - keys only through key(): the window system routes every key, and the
-//     view gets the real key event when the control hands it over; a click
+//     view gets the real key event, named by the token the key carries,
+//     when the control hands it over; a click
 //     into the page gives the control's window the window system's focus;
 //   - Tab out of the page at its last (first) element and into it from the
 //     dialog (host/browser/webkit/WebKitPageFocus.h);
@@ -99,8 +100,8 @@ protected:
     void navigateImpl(const std::u16string& url) override;
     std::u16string locationImpl() const override;
     void windowChangedImpl() override;
-    void keyImpl(const MSG& msg) override;
-    void focusEntersImpl(bool backward) override;
+    void keyImpl(const MSG& msg, LPARAM nativeKey) override;
+    void focusEntersImpl(bool backward, LPARAM nativeKey) override;
     void closeImpl() override;
 
 private:
@@ -132,6 +133,11 @@ private:
     WebKitUserContentManager* m_content = nullptr;
     DWORD m_appliedFlags = ~DWORD(0);
     unsigned m_focusSource = 0; // gives the control's window the focus after a press
+    // The native key event of the last key that went down in the view, and
+    // of the Tab that last entered the page (which the page may need to
+    // find an element in a frame of another origin).
+    LPARAM m_lastKeyDown = 0;
+    LPARAM m_enteringTab = 0;
     // The platform's policy around the page, on GLib's clock and network
     // monitor; while there is a view.
     std::unique_ptr<GLibPageClock> m_clock;

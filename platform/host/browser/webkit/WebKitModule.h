@@ -8,8 +8,9 @@
 // (host/browser/webkit/WebKitModuleLoader.h loads it).
 //
 // The module is built from the engine's own sources and takes everything
-// else (the window system, the GTK backend, the Win32 layer) from the
-// program, which exports its symbols for it (--export-dynamic).
+// else (the window system, the Win32 layer) from the program, which exports
+// its symbols for it (--export-dynamic). It reaches the screen only through
+// host/browser/NativeViewHost.h, so no backend's type crosses its boundary.
 //
 // Ownership: the loader's caller owns the module object; destroying it ends
 // the web session (and WebKit's processes). Every engine it made must be
@@ -23,7 +24,7 @@
 
 namespace quarrow {
 
-class GtkBackend;
+class NativeViewHost;
 
 class WebKitModule {
 public:
@@ -31,9 +32,9 @@ public:
     static constexpr const char* kFile = "quarrow-webkit.so";
     // Its one exported function, of type Open.
     static constexpr const char* kOpenSymbol = "quarrow_webkit_module_open";
-    // Makes the web session over `backend` (whose display the web views
-    // show on); null when it cannot.
-    using Open = WebKitModule* (*)(GtkBackend& backend);
+    // Makes the web session whose views `views` shows (the screen's
+    // backend, on whose display they show); null when it cannot.
+    using Open = WebKitModule* (*)(NativeViewHost& views);
 
     virtual ~WebKitModule() = default;
     // Makes a WebKitGTK engine for each new WebBrowser control.

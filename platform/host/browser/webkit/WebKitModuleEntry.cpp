@@ -11,7 +11,7 @@ namespace {
 
 class SessionModule final : public WebKitModule {
 public:
-    explicit SessionModule(GtkBackend& backend) : m_session(backend) {}
+    explicit SessionModule(NativeViewHost& views) : m_session(views) {}
     BrowserEngineFactory engineFactory() override { return m_session.engineFactory(); }
     std::string extensionProblem(bool& missing) const override
     {
@@ -32,9 +32,9 @@ private:
 } // namespace quarrow
 
 extern "C" __attribute__((visibility("default"))) quarrow::WebKitModule*
-quarrow_webkit_module_open(quarrow::GtkBackend& backend)
+quarrow_webkit_module_open(quarrow::NativeViewHost& views)
 {
     // The program's type for this function is WebKitModule::Open.
     static_assert(std::is_same_v<decltype(&quarrow_webkit_module_open), quarrow::WebKitModule::Open>);
-    return new quarrow::SessionModule(backend);
+    return new quarrow::SessionModule(views);
 }

@@ -1,32 +1,18 @@
 #include "host/browser/webkit/WebKitModuleLoader.h"
 
 #include "host/StartupTrace.h"
+#include "win32/linux/ExecutableFile.h"
 
-#include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
 
 namespace quarrow {
 
-namespace {
-
-std::string executableDirectory()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    std::string exe(path, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash == 0 ? 1 : slash);
-}
-
-} // namespace
-
-std::unique_ptr<WebKitModule> WebKitModuleLoader::load(GtkBackend& backend, std::string& error, bool& missing,
+std::unique_ptr<WebKitModule> WebKitModuleLoader::load(NativeViewHost& views, std::string& error, bool& missing,
                                                        const std::string& directory)
 {
     missing = false;
-    const std::string dir = directory.empty() ? executableDirectory() : directory;
+    const std::string dir = directory.empty() ? ExecutableFolder() : directory;
     if (dir.empty()) {
         error = "the program's own directory is unknown, so its web engine cannot be found";
         return nullptr;
@@ -51,7 +37,7 @@ std::unique_ptr<WebKitModule> WebKitModuleLoader::load(GtkBackend& backend, std:
         error = "the web engine " + file + " is not one of this program's";
         return nullptr;
     }
-    std::unique_ptr<WebKitModule> module(open(backend));
+    std::unique_ptr<WebKitModule> module(open(views));
     if (!module) error = "the web engine " + file + " could not start";
     return module;
 }

@@ -1,11 +1,13 @@
 #include "host/browser/webkit/WebKitSession.h"
 
 #include "host/browser/webkit/BrowserDataFolders.h"
+#include "host/browser/webkit/ChildProcesses.h"
 #include "host/browser/webkit/PageTimingTrace.h"
 #include "host/browser/webkit/PanelPages.h"
 #include "host/browser/webkit/SessionCookies.h"
 #include "host/browser/webkit/WebKitEngine.h"
 #include "win32/Utf8.h"
+#include "win32/linux/ExecutableFile.h"
 
 #include <webkit2/webkit2.h>
 
@@ -26,50 +28,21 @@ namespace quarrow {
 
 namespace {
 
-std::string executableDirectory()
+// The extension folder beside the running executable (beside the current
+// folder when the executable cannot be found, where no extension will be
+// either, and the session says it is missing).
+std::string defaultExtensionDirectory()
 {
-    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-    if (!exe) return ".";
-    gchar* dir = g_path_get_dirname(exe);
-    std::string result = dir;
-    g_free(dir);
-    g_free(exe);
-    return result;
-}
-
-// /proc/<pid>/stat, or nothing when the process has gone meanwhile (read
-// directly: a process that vanishes while its file is read makes the read
-// fail, which a stream would throw for).
-std::string readStat(const char* pid)
-{
-    const int fd = open((std::string("/proc/") + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[1024];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    close(fd);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    const std::string folder = ExecutableFolder();
+    return (folder.empty() ? std::string(".") : folder) + "/" + WebKitSession::kExtensionFolder;
 }
 
 // How many of this process's children are WebKit's helper processes (web,
-// network) that still run; zombies have ended (GLib reaps them).
+// network) that still run.
 int runningHelpers()
 {
     int running = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    const pid_t self = getpid();
-    while (dirent* d = readdir(proc)) {
-        if (std::atoi(d->d_name) <= 0) continue;
-        const std::string stat = readStat(d->d_name);
-        // "pid (name) state ppid ...", where the name may hold anything.
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
-        const std::string name = stat.substr(open + 1, close - open - 1);
-        const char state = stat[close + 2];
-        const long parent = std::strtol(stat.c_str() + close + 4, nullptr, 10);
-        if (parent == self && state != 'Z' && name.rfind("WebKit", 0) == 0) ++running;
-    }
-    closedir(proc);
+    for (const ChildProcess& child : RunningChildren()) running += child.name.rfind("WebKit", 0) == 0;
     return running;
 }
 
@@ -153,12 +126,11 @@ std::string channelFolder(std::string& problem)
 
 } // namespace
 
-WebKitSession::WebKitSession(GtkBackend& backend, const std::string& extensionDirectory)
-    : m_backend(backend), m_sandboxProblem(probeSandbox()),
+WebKitSession::WebKitSession(NativeViewHost& views, const std::string& extensionDirectory)
+    : m_views(views), m_sandboxProblem(probeSandbox()),
       m_channelFolder(m_sandboxProblem.empty() ? channelFolder(m_sandboxProblem) : std::string()),
       m_server(*this, m_channelFolder),
-      m_extensionDirectory(extensionDirectory.empty() ? executableDirectory() + "/" + kExtensionFolder
-                                                     : extensionDirectory)
+      m_extensionDirectory(extensionDirectory.empty() ? defaultExtensionDirectory() : extensionDirectory)
 {
     QUARROW_STARTUP_MARK("sandbox-checked");
     // Whoever runs the session says what becomes of a problem (the

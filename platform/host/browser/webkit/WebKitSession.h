@@ -42,7 +42,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace quarrow {
 
-class GtkBackend;
+class NativeViewHost;
 class SessionCookies;
 class WebKitEngine;
 
@@ -57,9 +57,10 @@ public:
     // runaway page reaches it, and well below what a small machine has.
     static constexpr unsigned kWebProcessMemoryLimitMiB = 1024;
 
+    // The engines' views are shown through `views` (the screen's backend).
     // `extensionDirectory` empty: kExtensionFolder beside the running
     // executable.
-    explicit WebKitSession(GtkBackend& backend, const std::string& extensionDirectory = {});
+    explicit WebKitSession(NativeViewHost& views, const std::string& extensionDirectory = {});
     // Whether the web processes run in the sandbox, and, when they do not,
     // why not (one line).
     bool sandboxed() const { return m_sandboxProblem.empty(); }
@@ -74,7 +75,7 @@ public:
     // Makes a WebKitEngine of this session for each new WebBrowser control.
     BrowserEngineFactory engineFactory();
 
-    GtkBackend& backend() const { return m_backend; }
+    NativeViewHost& views() const { return m_views; }
     WebKitWebContext* context() const { return m_context; }
     // The settings every view of the session shows its pages with.
     WebKitSettings* settings() const { return m_settings; }
@@ -114,7 +115,7 @@ private:
     static void servePanelPage(void* request, void* self);
     void makeContext();
 
-    GtkBackend& m_backend;
+    NativeViewHost& m_views;
     // Before the server: it decides where the channel's socket lives.
     std::string m_sandboxProblem;
     std::string m_channelFolder;
