@@ -80,7 +80,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # object lies in a folder of /usr/lib, so also for the web-process extension
 # in /usr/lib/quarrow, which is no library that ldconfig indexes. There is
 # no setting to stop that; the call is harmless, and lintian's warning about
-# it (maintscript-calls-ldconfig) is kept and explained in the README.
+# it (maintscript-calls-ldconfig) is kept and explained in docs/PACKAGING.md
+# ("The Debian package").
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, ca-certificates, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUARROW_PORTAL_SCHEME}://${QUARROW_GAME_HOST}/games/vadmo/")
 # Maintainer scripts, md5sums and the control file with the modes Debian's

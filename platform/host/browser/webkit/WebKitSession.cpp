@@ -145,10 +145,11 @@ WebKitSession::WebKitSession(NativeViewHost& views, const std::string& extension
     // Pages are drawn without hardware acceleration (no GL context in the
     // web process): a login page has nothing to composite on a GPU, and
     // Mesa's GL in the web process costs about 77 MiB of its peak memory
-    // here (the README's Benchmarks section has the figures). The other
-    // settings that were measured for a login page (the cache model, media
-    // and WebGL off, no page cache, memory pressure limits) changed nothing
-    // measurable, and keep WebKit's defaults.
+    // here (docs/BENCHMARKS.md, "Where the time and memory go", has the
+    // figures). The other settings that were measured for a login page
+    // (the cache model, media and WebGL off, no page cache, memory
+    // pressure limits) changed nothing measurable, and keep WebKit's
+    // defaults.
     m_settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(m_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // A page's fullscreen would tear the view off the launcher's windows.
