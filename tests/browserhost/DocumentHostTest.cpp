@@ -1,6 +1,7 @@
-// The document host's answers obeyed: host-info flags in the painting,
-// the context menu, accelerators and keys, window.external, and script
-// alerts with Silent off and on.
+// The document host's answers obeyed through the control: host info asked
+// as a browser asks it, the context menu's answers, accelerators and keys,
+// window.external, and script alerts with Silent off and on. What the
+// flags do to the page is the engine suite's (tests/engines).
 #include "BrowserHostFixture.h"
 
 #include "host/DialogManager.h"
@@ -30,44 +31,6 @@ protected:
         return screen.pixel(p.x, p.y);
     }
 };
-
-struct PaintCase {
-    const char* name;
-    DWORD flags;
-    bool border;
-    bool scrollBar;
-};
-
-class PaintedFlags : public DocumentHostTest, public ::testing::WithParamInterface<PaintCase> {};
-
-TEST_P(PaintedFlags, DecideTheBorderAndTheScrollBar)
-{
-    const PaintCase& c = GetParam();
-    site.flags = c.flags;
-    ScriptedEngine& engine = load();
-    EXPECT_EQ(engine.hostInfoFlagsSeen(), std::vector<DWORD>{c.flags});
-    const COLORREF white = RGB(255, 255, 255);
-    const int w = 300, h = 200, middle = 150;
-    // The sunken edge: shadows at the top left, highlight along the bottom.
-    EXPECT_EQ(at(0, 0), c.border ? GetSysColor(COLOR_BTNSHADOW) : white);
-    EXPECT_EQ(at(1, 1), c.border ? GetSysColor(COLOR_3DDKSHADOW) : white);
-    EXPECT_EQ(at(w / 2, h - 1), c.border ? GetSysColor(COLOR_BTNHIGHLIGHT) : white);
-    // The scroll bar strip runs down the right side, inside the border.
-    const int inset = c.border ? 2 : 0;
-    const int strip = GetSystemMetrics(SM_CXVSCROLL);
-    EXPECT_EQ(at(w - inset - strip / 2, middle), c.scrollBar ? GetSysColor(COLOR_SCROLLBAR) : white);
-    EXPECT_EQ(at(w - inset - strip - 1, middle), white);
-    // Outside the control the parent shows.
-    EXPECT_EQ(at(-1, middle), GetSysColor(COLOR_BTNFACE));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    HostInfo, PaintedFlags,
-    ::testing::Values(PaintCase{"Defaults", 0, true, true},
-                      PaintCase{"NoBorder", DOCHOSTUIFLAG_NO3DBORDER, false, true},
-                      PaintCase{"NoScrollBars", DOCHOSTUIFLAG_SCROLL_NO, true, false},
-                      PaintCase{"AsTheLauncherAsks", DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO, false, false}),
-    [](const ::testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentHostTest, HostInfoIsAskedWithItsSizeSetAndNoFlagsAtEachLoad)
 {

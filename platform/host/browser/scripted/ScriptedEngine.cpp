@@ -92,6 +92,14 @@ ScriptedPage notFoundPage(const std::u16string& url)
     return page;
 }
 
+ScriptedPage unreachablePage(const std::u16string& url)
+{
+    ScriptedPage page;
+    page.title = ScriptedEngine::kUnreachableTitle;
+    page.text = url + u" did not answer.";
+    return page;
+}
+
 } // namespace
 
 ScriptedEngine::ScriptedEngine(BrowserEngineHost& host, ScriptedWeb* web)
@@ -173,7 +181,8 @@ void ScriptedEngine::load(unsigned generation)
     // The navigation commits: the address and the document change, and the
     // document asks its host how to show itself.
     const ScriptedPage* found = m_web ? m_web->find(url) : nullptr;
-    m_page = found ? *found : notFoundPage(url);
+    m_failed = found && found->unreachable;
+    m_page = !found ? notFoundPage(url) : m_failed ? unreachablePage(url) : *found;
     m_hasPage = true;
     m_focusedStop = -1;
     m_location = url;
@@ -183,6 +192,8 @@ void ScriptedEngine::load(unsigned generation)
     m_flagsKnown = true;
     m_flagsSeen.push_back(flags);
     repaint();
+    // A failed load ends here: nothing of the portal's completed.
+    if (m_failed) return;
 
     if (m_page.scripts) {
         host().beforeScriptExecute();
@@ -210,6 +221,14 @@ void ScriptedEngine::windowChangedImpl() { repaint(); }
 
 // ---------------------------------------------------------------------------
 // Page actions
+
+void ScriptedEngine::endPageProcess()
+{
+    if (m_closed || !m_hasPage) return;
+    m_hasPage = false;
+    repaint();
+    queueLoad(m_location);
+}
 
 bool ScriptedEngine::clickLink(size_t index)
 {

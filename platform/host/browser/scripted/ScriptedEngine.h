@@ -11,6 +11,10 @@
 // A cancelled BeforeNavigate2 loads nothing (a cancelled frame is skipped);
 // a newer navigation requested while a load runs (from inside one of its
 // events) stops the older load. Unknown addresses show a "not found" page.
+// A load of an unreachable page fails after its BeforeNavigate2: the engine
+// shows a page of its own for the problem, its location stays the address
+// that failed, and no DocumentComplete follows. When the page's process
+// ends (endPageProcess, as a crash would), the page is loaded again.
 //
 // Page actions a test drives: those that navigate (navigateTo, clickLink,
 // submitForm) go through the queue like navigate(); the others run at once,
@@ -48,6 +52,8 @@ class ScriptedEngine final : public BrowserEngine {
 public:
     // The title of the page shown for an address the web does not have.
     static constexpr const char16_t* kNotFoundTitle = u"This page can't be displayed";
+    // The title of the page shown for a load that failed.
+    static constexpr const char16_t* kUnreachableTitle = u"This page can't be reached";
     // The caption of the message box that a script alert shows.
     static constexpr const char16_t* kAlertCaption = u"Message from webpage";
 
@@ -69,6 +75,8 @@ public:
     const ScriptedPage* page() const { return m_hasPage ? &m_page : nullptr; }
     // A navigation is queued and has not run yet.
     bool loading() const { return m_pendingLoad; }
+    // The last load failed: the engine's own page for it shows.
+    bool failed() const { return m_failed; }
     // The host-info flags the engine paints with (asked at each load).
     DWORD flags() const { return m_flags; }
 
@@ -99,6 +107,10 @@ public:
     // A key pressed in the page as a native view receives it: offered to
     // the host's TranslateAccelerator first. True when the page got it.
     bool typeKey(UINT virtualKey);
+    // The page's process ends (a crash, a kill): what it showed is gone,
+    // and it is loaded again at once from the queue, as a browser brings a
+    // page back in a new process.
+    void endPageProcess();
     // Script calls alert(text): a message box owned by the control's
     // top-level window unless the browser is silent. True when one was
     // shown (it returns once the box is answered).
@@ -155,6 +167,7 @@ private:
     std::u16string m_location;
     ScriptedPage m_page;
     bool m_hasPage = false;
+    bool m_failed = false;
     DWORD m_flags = 0;
     bool m_flagsKnown = false;
 

@@ -35,6 +35,9 @@ struct ScriptedPage {
     // The document's height in pixels; taller than the view, the page shows
     // a vertical scroll bar unless the host turned scroll bars off.
     int height = 0;
+    // Its server cannot be reached: a load of it fails after its
+    // before-navigate (the engine shows a page of its own saying so).
+    bool unreachable = false;
 };
 
 } // namespace quarrow
