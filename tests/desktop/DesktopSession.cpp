@@ -82,6 +82,16 @@ const std::vector<DesktopKind>& Desktops()
     return desktops;
 }
 
+const std::vector<DesktopKind>& NestedDesktops()
+{
+    static const std::vector<DesktopKind> desktops{
+        {"weston_native", true, true, true},
+        {"sway_native", true, true, true},
+        {"mutter_native", true, true, true},
+    };
+    return desktops;
+}
+
 DesktopSession::DesktopSession(DesktopKind kind, std::string folder)
     : m_kind(kind), m_folder(std::move(folder)),
       m_marker("desktop-" + std::to_string(getpid()) + "-" + kind.name)
@@ -130,6 +140,7 @@ bool DesktopSession::waitForWindowManager(std::string& error)
 
 bool DesktopSession::start(std::string& error)
 {
+    if (m_kind.nested) return startNested(error);
     return m_kind.wayland ? startWayland(error) : startX11(error);
 }
 
@@ -181,16 +192,7 @@ bool DesktopSession::startWayland(std::string& error)
         m_userRuntime = folder = runtime;
     }
     const std::string announced = folder + "/desktop-display";
-    const std::string announcer = m_folder + "/desktop-announce";
-    fs::remove(announced);
-    std::ofstream script(announcer);
-    script << "#!/bin/sh\n";
-    if (asNobody) script << "'" << QUARROW_DESKTOP_GRANT_X_ACCESS << "' root || exit 1\n";
-    script << "printf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '" << announced << ".part' && mv '" << announced
-           << ".part' '" << announced << "'\nexec sleep 100000\n";
-    script.close();
-    fs::permissions(announcer, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+    const std::string announcer = writeAnnouncer(announced, asNobody);
 
     bool ok = false;
     if (name == "mutter_wayland") {
@@ -224,27 +226,128 @@ bool DesktopSession::startWayland(std::string& error)
         error = "no such Wayland desktop: " + name;
     }
     if (!ok) return false;
-    if (!waitFor([&] { return !running() || fs::exists(announced); }, 60000) || !running()) {
-        error = name + (running() ? " did not start its Xwayland within 60 s" : " ended while starting") + ":\n" +
-                log();
-        return false;
-    }
-    // The display, then the X authority file where the compositor gives
-    // its Xwayland one (mutter does).
-    std::istringstream lines(readFile(announced));
-    std::string display, authority;
-    std::getline(lines, display);
-    std::getline(lines, authority);
-    if (display.empty()) {
-        error = name + " gave its clients no X display (no Xwayland):\n" + log();
-        return false;
-    }
+    std::string display, authority, wayland;
+    if (!readAnnouncement(announced, display, authority, wayland, error)) return false;
     setenv("DISPLAY", display.c_str(), 1);
     if (!authority.empty()) {
         setenv("XAUTHORITY", authority.c_str(), 1);
         m_setAuthority = true;
     }
     return waitForWindowManager(error);
+}
+
+std::string DesktopSession::writeAnnouncer(const std::string& announced, bool asNobody)
+{
+    const std::string announcer = m_folder + "/desktop-announce";
+    fs::remove(announced);
+    std::ofstream script(announcer);
+    script << "#!/bin/sh\n";
+    if (asNobody) script << "'" << QUARROW_DESKTOP_GRANT_X_ACCESS << "' root || exit 1\n";
+    script << "printf '%s\\n%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" \"$WAYLAND_DISPLAY\" > '" << announced
+           << ".part' && mv '" << announced << ".part' '" << announced << "'\nexec sleep 100000\n";
+    script.close();
+    fs::permissions(announcer, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    return announcer;
+}
+
+bool DesktopSession::readAnnouncement(const std::string& announced, std::string& display, std::string& authority,
+                                      std::string& wayland, std::string& error)
+{
+    const std::string name = m_kind.name;
+    if (!waitFor([&] { return !running() || fs::exists(announced); }, 60000) || !running()) {
+        error = name + (running() ? " did not start its Xwayland within 60 s" : " ended while starting") + ":\n" +
+                log();
+        return false;
+    }
+    // The display, then the X authority file where the compositor gives
+    // its Xwayland one (mutter does), then the Wayland display.
+    std::istringstream lines(readFile(announced));
+    std::getline(lines, display);
+    std::getline(lines, authority);
+    std::getline(lines, wayland);
+    if (display.empty()) {
+        error = name + " gave its clients no X display (no Xwayland):\n" + log();
+        return false;
+    }
+    return true;
+}
+
+bool DesktopSession::startNested(std::string& error)
+{
+    XServer& server = XServer::instance();
+    if (!server.start()) {
+        error = server.error();
+        return false;
+    }
+    m_ownXServer = true;
+    const std::string outer = server.display();
+    // The compositor's sockets go in a runtime folder of its own, short
+    // enough for a socket's path; sway runs as nobody where the tests run
+    // as root (it refuses root), and owns the folder then.
+    const std::string name = m_kind.name;
+    const bool asNobody = name == "sway_native" && geteuid() == 0;
+    std::string runtime = "/tmp/quarrow-nested-XXXXXX";
+    if (!mkdtemp(runtime.data()) || (asNobody && chown(runtime.c_str(), 65534, 65534) != 0)) {
+        error = "cannot make a runtime folder for " + name;
+        return false;
+    }
+    m_userRuntime = runtime;
+    const std::string announced = runtime + "/desktop-display";
+    const std::string announcer = writeAnnouncer(announced, asNobody);
+    const std::string socket = "wayland-quarrow";
+
+    ScopedEnvironment environment;
+    environment.set("DISPLAY", outer);
+    environment.set("XDG_RUNTIME_DIR", runtime);
+    environment.unset("WAYLAND_DISPLAY");
+    bool ok = false;
+    if (name == "weston_native") {
+        const std::string ini = m_folder + "/desktop-weston.ini";
+        std::ofstream(ini) << "[core]\nidle-time=0\n[shell]\nbackground-color=0xff3a6ea5\npanel-position=none\n"
+                              "[autolaunch]\npath="
+                           << announcer << "\n";
+        ok = startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--width=1920",
+                           "--height=1080", "--idle-time=0", "--socket=" + socket, "--config=" + ini},
+                          "weston", error);
+    } else if (name == "sway_native") {
+        const std::string config = m_folder + "/desktop-sway.config";
+        std::ofstream(config) << "output X11-1 mode 1920x1080 position 0 0 bg #3a6ea5 solid_color\n"
+                                 "xwayland enable\n"
+                                 "exec "
+                              << announcer << "\n";
+        environment.set("WLR_BACKENDS", "x11");
+        environment.set("WLR_X11_OUTPUTS", "1");
+        environment.set("WLR_RENDERER", "pixman");
+        environment.set("WAYLAND_DISPLAY", socket); // where sway's socket goes
+        std::vector<std::string> command{"sway", "--config", config};
+        if (asNobody) {
+            environment.set("HOME", runtime);
+            command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        ok = startProcess(command, "sway", error);
+    } else if (name == "mutter_native") {
+        environment.set("MUTTER_DEBUG_DUMMY_MODE_SPECS", "1920x1080");
+        ok = startProcess({"mutter", "--nested", "--wayland", "--sm-disable", "--wayland-display=" + socket, "--",
+                           announcer},
+                          "mutter", error);
+    } else {
+        error = "no such nested desktop: " + name;
+    }
+    if (!ok) return false;
+    std::string display, authority, wayland;
+    if (!readAnnouncement(announced, display, authority, wayland, error)) return false;
+    m_xwaylandDisplay = display;
+    m_waylandDisplay = wayland.empty() ? std::string() : wayland[0] == '/' ? wayland : runtime + "/" + wayland;
+    if (m_waylandDisplay.empty()) {
+        error = name + " gave its clients no Wayland display:\n" + log();
+        return false;
+    }
+    if (!authority.empty()) {
+        setenv("XAUTHORITY", authority.c_str(), 1);
+        m_setAuthority = true;
+    }
+    return true;
 }
 
 void DesktopSession::stop()

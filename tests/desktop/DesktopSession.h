@@ -1,8 +1,12 @@
 // A real desktop for a test of the real program: an X server with a window
 // manager from the distribution on it, or a Wayland compositor running
-// headless with its Xwayland. The program is an X11 client, so on a Wayland
-// compositor it runs under Xwayland, and the test's input (XTest) goes into
-// Xwayland, which reaches X clients only: that is all the launcher is.
+// headless with its Xwayland, where the program runs as an X11 client and
+// the test's input (XTest) goes into Xwayland, which reaches X clients
+// only. A nested desktop is a Wayland compositor running in a window of the
+// test's own Xvfb through its X11 backend, with its Xwayland: the program
+// runs on it as a Wayland client, and XTest input on the outer Xvfb drives
+// the compositor's own seat, as a user's mouse and keyboard do; the outer
+// screen shows what the compositor composes.
 //
 // The object owns every process of the desktop: they carry a marker of
 // their own in their environment (RunMarker), and stop() ends the window
@@ -28,6 +32,9 @@ struct DesktopKind {
     bool wayland;
     // Whether a compositing manager runs, so that translucency shows.
     bool compositing;
+    // Runs nested in the test's Xvfb (see above); the program is a Wayland
+    // client of it.
+    bool nested = false;
 };
 
 class DesktopSession {
@@ -42,8 +49,15 @@ public:
 
     // Starts the desktop and waits until it manages windows; sets DISPLAY
     // (and XAUTHORITY where a compositor's Xwayland wants one) in the test
-    // program's environment, so that the program started next finds it. False with `error` set when it does not come up.
+    // program's environment, so that the program started next finds it;
+    // for a nested desktop DISPLAY stays the outer Xvfb's, and the
+    // compositor's displays are below. False with `error` set when it does
+    // not come up.
     bool start(std::string& error);
+    // A nested desktop's Wayland display (its socket's full path) and its
+    // Xwayland's X display.
+    const std::string& waylandDisplay() const { return m_waylandDisplay; }
+    const std::string& xwaylandDisplay() const { return m_xwaylandDisplay; }
     void stop();
 
     const DesktopKind& kind() const { return m_kind; }
@@ -54,6 +68,15 @@ public:
 private:
     bool startX11(std::string& error);
     bool startWayland(std::string& error);
+    bool startNested(std::string& error);
+    // Writes the helper a compositor starts once it runs, which tells the
+    // test its displays (X, X authority, Wayland) in the file `announced`;
+    // its path.
+    std::string writeAnnouncer(const std::string& announced, bool asNobody);
+    // Waits for the announcement; the X display, X authority and Wayland
+    // display it gives.
+    bool readAnnouncement(const std::string& announced, std::string& display, std::string& authority,
+                          std::string& wayland, std::string& error);
     bool startProcess(const std::vector<std::string>& argv, const std::string& logName, std::string& error);
     bool waitForWindowManager(std::string& error);
 
@@ -64,12 +87,16 @@ private:
     bool m_ownXServer = false;
     bool m_setAuthority = false;
     std::string m_userRuntime; // a compositor's runtime folder of its own, when it runs as another user
+    std::string m_waylandDisplay;
+    std::string m_xwaylandDisplay;
 };
 
 // Tests print a desktop by its name.
 inline void PrintTo(const DesktopKind& kind, std::ostream* out) { *out << kind.name; }
 
-// The desktops of the stage, in the order they run.
+// The desktops of the stage, in the order they run: those the program runs
+// on as an X11 client, and the nested ones it runs on natively.
 const std::vector<DesktopKind>& Desktops();
+const std::vector<DesktopKind>& NestedDesktops();
 
 } // namespace quarrow::test

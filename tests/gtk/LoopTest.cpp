@@ -6,6 +6,7 @@
 // is not there fails with a message a user can read; work that waits for
 // the screen runs once the windows on it are presented.
 #include "GtkFixture.h"
+#include "host/gtk/GtkDesktop.h"
 
 #include "MiniWindowManager.h"
 
@@ -103,7 +104,7 @@ TEST_F(GtkLoopTest, MinimiseAndRestoreGoThroughTheWindowManagerBothWays)
     MiniWindowManager wm;
     std::string error;
     ASSERT_TRUE(wm.start(error)) << error;
-    ASSERT_TRUE(backend->windowManagerRunning());
+    ASSERT_TRUE(backend->desktop().managesWindows());
 
     const RECT normal{300, 200, 500, 300};
     const HWND w = popup(normal, 0, nullptr, WS_VISIBLE, _T("Quarrow"));
@@ -184,7 +185,7 @@ TEST_F(GtkLoopTest, AWindowManagerThatPlacesWindowsItselfAndNeverMinimisesLeaves
 
 TEST_F(GtkLoopTest, WithNoWindowManagerAMinimisedWindowLeavesTheScreen)
 {
-    ASSERT_FALSE(backend->windowManagerRunning());
+    ASSERT_FALSE(backend->desktop().managesWindows());
     const HWND w = popup({300, 200, 500, 300});
     fill(w, {0, 0, 200, 100}, RGB(0, 90, 0));
     ASSERT_EQ(waitForPixel(400, 250, RGB(0, 90, 0)), RGB(0, 90, 0));
@@ -333,14 +334,17 @@ TEST(GtkOpenTest, NoDisplayGivesOneClearLine)
     };
     const std::string unused = unusedDisplay();
     const Case cases[] = {
-        {"DISPLAY unset", "", "no X display to show the windows on: DISPLAY is not set"},
+        {"no display in the environment", "", "no display to show the windows on: neither WAYLAND_DISPLAY nor DISPLAY is set"},
         {"no server", unused, "cannot open the X display"},
     };
     const char* saved = std::getenv("DISPLAY");
     const std::string keep = saved ? saved : "";
+    const char* savedWayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string keepWayland = savedWayland ? savedWayland : "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         std::string error;
         std::unique_ptr<GtkBackend> b = GtkBackend::open(c.name, error);
         EXPECT_FALSE(b);
@@ -351,6 +355,7 @@ TEST(GtkOpenTest, NoDisplayGivesOneClearLine)
         }
     }
     if (saved) setenv("DISPLAY", keep.c_str(), 1);
+    if (savedWayland) setenv("WAYLAND_DISPLAY", keepWayland.c_str(), 1);
 }
 
 } // namespace

@@ -21,7 +21,10 @@ TEST(GtkMainTest, WithoutADisplayTheProgramSaysSoInOneLineAndFails)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env.push_back(*e);
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 &&
+            std::strncmp(*e, "GDK_BACKEND=", 12) != 0) {
+            env.push_back(*e);
+        }
     }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -48,8 +51,8 @@ TEST(GtkMainTest, WithoutADisplayTheProgramSaysSoInOneLineAndFails)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(text,
-              "quarrow-launcher: no X display to show the windows on: DISPLAY is not set; this program needs an X11 "
-              "screen\n");
+              "quarrow-launcher: no display to show the windows on: neither WAYLAND_DISPLAY nor DISPLAY is set; this "
+              "program needs a Wayland or an X11 screen\n");
 }
 
 } // namespace

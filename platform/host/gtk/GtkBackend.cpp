@@ -2,16 +2,14 @@
 
 #include "host/Host.h"
 #include "host/gtk/GtkAccessible.h"
+#include "host/gtk/GtkDesktop.h"
 #include "host/gtk/GtkFirstFrame.h"
 #include "host/gtk/GtkMessageBox.h"
 #include "host/gtk/GtkTopLevel.h"
 #include "host/gtk/GtkWorkarounds.h"
 #include "win32/WinUser.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,26 +18,46 @@
 
 namespace quarrow {
 
+namespace {
+
+// An X display's name has the screen's number after a colon (":0",
+// "host:1.0"); a Wayland display's is a socket's name ("wayland-0") or path.
+bool namesX11Display(const std::string& name) { return name.find(':') != std::string::npos; }
+
+// The display of the user's session: the Wayland compositor's where one
+// runs, unless GDK_BACKEND asks for X11 only; the X display otherwise.
+// Empty with `error` set when the environment names none.
+std::string sessionDisplay(std::string& error)
+{
+    const char* backends = std::getenv("GDK_BACKEND");
+    const bool waylandAllowed = !backends || std::string(backends).find("wayland") != std::string::npos ||
+                                std::string(backends).find('*') != std::string::npos;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (waylandAllowed && wayland && *wayland) return wayland;
+    const char* x11 = std::getenv("DISPLAY");
+    if (x11 && *x11) return x11;
+    error = waylandAllowed ? "no display to show the windows on: neither WAYLAND_DISPLAY nor DISPLAY is set"
+                           : "no X display to show the windows on: DISPLAY is not set";
+    return {};
+}
+
+} // namespace
+
 std::unique_ptr<GtkBackend> GtkBackend::open(const std::string& displayName, std::string& error)
 {
-    std::string name = displayName;
-    if (name.empty()) {
-        if (const char* env = std::getenv("DISPLAY")) name = env;
-    }
-    if (name.empty()) {
-        error = "no X display to show the windows on: DISPLAY is not set";
-        return nullptr;
-    }
+    const std::string name = displayName.empty() ? sessionDisplay(error) : displayName;
+    if (name.empty()) return nullptr;
+    const char* kind = namesX11Display(name) ? "X" : "Wayland";
 
     // GTK starts once per process. It must not switch the process to the
     // environment's locale behind the program's back (the program's narrow
-    // text follows the locale it sets itself), and only its X11 backend
-    // gives windows the exact placement and shapes the window system needs.
+    // text follows the locale it sets itself). Of GDK's backends only the
+    // Wayland and X11 ones are wanted: the display's name says which.
     static std::once_flag started;
     static bool startedOk = false;
     std::call_once(started, [] {
         gtk_disable_setlocale();
-        gdk_set_allowed_backends("x11");
+        gdk_set_allowed_backends("wayland,x11");
         startedOk = GtkWorkarounds::startWithoutGl();
     });
     if (!startedOk) {
@@ -63,22 +81,21 @@ std::unique_ptr<GtkBackend> GtkBackend::open(const std::string& displayName, std
         owns = true;
     }
     if (!display) {
-        error = "cannot open the X display \"" + name + "\"";
+        error = std::string("cannot open the ") + kind + " display \"" + name + "\"";
         return nullptr;
     }
-    if (!GDK_IS_X11_DISPLAY(display)) {
-        error = "the display \"" + name + "\" is not an X11 display";
+    std::unique_ptr<GtkDesktop> desktop = GtkDesktop::forDisplay(display);
+    if (!desktop) {
+        error = "the display \"" + name + "\" is neither a Wayland nor an X11 display";
         if (owns) gdk_display_close(display);
         return nullptr;
     }
     if (!gdk_display_get_default()) gdk_display_manager_set_default_display(manager, display);
-    // One window-system pixel is one screen pixel.
-    gdk_x11_display_set_window_scale(display, 1);
-    return std::unique_ptr<GtkBackend>(new GtkBackend(display, owns));
+    return std::unique_ptr<GtkBackend>(new GtkBackend(display, owns, std::move(desktop)));
 }
 
-GtkBackend::GtkBackend(GdkDisplay* display, bool ownsDisplay)
-    : m_display(display), m_ownsDisplay(ownsDisplay), m_accessible(std::make_unique<GtkAccessible>(*this))
+GtkBackend::GtkBackend(GdkDisplay* display, bool ownsDisplay, std::unique_ptr<GtkDesktop> desktop)
+    : m_display(display), m_ownsDisplay(ownsDisplay), m_desktop(std::move(desktop)), m_accessible(std::make_unique<GtkAccessible>(*this))
 {
 }
 
@@ -119,12 +136,7 @@ Backend::Capabilities GtkBackend::capabilitiesImpl() const
     return c;
 }
 
-SIZE GtkBackend::screenSizeImpl() const
-{
-    Display* x = gdk_x11_display_get_xdisplay(m_display);
-    const int screen = DefaultScreen(x);
-    return SIZE{DisplayWidth(x, screen), DisplayHeight(x, screen)};
-}
+SIZE GtkBackend::screenSizeImpl() const { return m_desktop->screenSize(); }
 
 RECT GtkBackend::workAreaImpl() const
 {
@@ -134,13 +146,6 @@ RECT GtkBackend::workAreaImpl() const
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
     return RECT{area.x, area.y, area.x + area.width, area.y + area.height};
-}
-
-bool GtkBackend::windowManagerRunning() const
-{
-    Display* x = gdk_x11_display_get_xdisplay(m_display);
-    const std::string selection = "WM_S" + std::to_string(DefaultScreen(x));
-    return XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) != None;
 }
 
 // ---------------------------------------------------------------------------
@@ -240,7 +245,7 @@ GtkWidget* GtkBackend::container(HWND topLevel) const
 unsigned long GtkBackend::xid(HWND topLevel) const
 {
     GtkTopLevel* e = showing(topLevel);
-    return e ? e->xid() : 0;
+    return e ? m_desktop->xid(e->widget()) : 0;
 }
 
 bool GtkBackend::presented(HWND topLevel) const
@@ -285,13 +290,8 @@ void GtkBackend::flush()
         gdk_display_flush(m_display);
         return;
     }
-    // Where the window manager has been seen to place a window its own
-    // way, the backend cannot place windows itself: moves go to the window
-    // manager (if it can run them). Elsewhere the window system moves its
-    // windows, as it does with no window manager.
-    m_windowManagerMoves = m_windowManagerPlaces && windowManagerRunning() &&
-                           gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(m_display),
-                                                               gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+    // What the desktop does (whether moves go to it) holds for this flush.
+    m_desktop->refresh();
 
     // Which window shows each top-level window: itself, or the window it
     // lies on. Windows that no longer show themselves give up their native
@@ -431,7 +431,7 @@ void GtkBackend::placedByWindowManager(HWND root, POINT at, bool asItMapped)
 {
     Host* host = this->host();
     if (!host) return;
-    if (asItMapped) m_windowManagerPlaces = true;
+    if (asItMapped) m_desktop->notePlacedItself();
     host->later([host, root, at] {
         Window* w = host->window(root);
         if (!w || w->iconic() || (w->rect.left == at.x && w->rect.top == at.y)) return;
@@ -446,7 +446,7 @@ void GtkBackend::pressed(HWND root, unsigned button, double rootX, double rootY,
 
 bool GtkBackend::beginMoveImpl(HWND window)
 {
-    if (!m_windowManagerMoves) return false;
+    if (!m_desktop->movesWindows()) return false;
     GtkTopLevel* e = showing(window);
     if (!e || !e->mapped() || m_press.root != e->handle()) return false;
     // The button must still be down: a window manager asked to move a
@@ -469,8 +469,8 @@ void GtkBackend::updateFirstFrame(const std::vector<ShownWindow>& shown)
 {
     if (m_firstFrameWanted) {
         // Only before GTK has a window: once it has, its windows are what
-        // the screen waits for.
-        if (!m_windows.empty()) {
+        // the screen waits for. Only where plain X windows can show it.
+        if (!m_windows.empty() || !m_desktop->showsFirstFrame()) {
             m_firstFrameWanted = false;
             return;
         }

@@ -1,9 +1,12 @@
 // The real screen: a backend that shows the window system's top-level
-// windows on an X11 display through GTK 3 and feeds the display's pointer
-// and keyboard back to it. The backend object owns its GDK display
-// connection and one GtkTopLevel (host/gtk/GtkTopLevel.h) per top-level
-// window it shows; the window system (host/Host.h) owns every window and
-// every rule, and this backend only mirrors what it is told.
+// windows on a Wayland or an X11 display through GTK 3 and feeds the
+// display's pointer and keyboard back to it. The backend object owns its
+// GDK display connection, the desktop object that answers what the
+// display's desktop does with windows (host/gtk/GtkDesktop.h: X11 or
+// Wayland; nothing else here asks which it is) and one GtkTopLevel
+// (host/gtk/GtkTopLevel.h) per top-level window it shows; the window
+// system (host/Host.h) owns every window and every rule, and this backend
+// only mirrors what it is told.
 //
 // Implements:
 //   - each visible top-level window as a borderless GTK window of its exact
@@ -45,13 +48,14 @@
 //   - real pointer motion, button and key events as the window system's raw
 //     input: in root coordinates where the window system places its windows,
 //     in the native window's own coordinates against the window system's
-//     rectangle where the window manager places them itself; the latest
-//     key events keep their GDK event, under the token their input carries,
-//     for a native view that needs it (keyEvent);
+//     rectangle where the window manager places them itself (always on
+//     Wayland, where the window system's rectangles stay its own); the
+//     latest key events keep their GDK event, under the token their input
+//     carries, for a native view that needs it (keyEvent);
 //   - window movement through gtk_window_move; the caption move loop is the
 //     window system's, fed by motion events, except where the window
 //     manager places windows itself: there the move is handed to it
-//     (beginMove, _NET_WM_MOVERESIZE);
+//     (beginMove: _NET_WM_MOVERESIZE, xdg_toplevel.move on Wayland);
 //   - the window manager's own placements (as a window maps, its moves)
 //     read back into the window system; reports of places the window
 //     system asked for are not, so a late one never undoes a later move;
@@ -66,7 +70,10 @@
 //     is unmapped; a window manager that keeps a window on the screen
 //     instead of minimising it (weston, sway), and so never says it has
 //     minimised it, has it restored again a second later (SC_RESTORE), so
-//     that it goes on taking clicks;
+//     that it goes on taking clicks. On Wayland, where no compositor says
+//     it has minimised a window, a window asked to minimise counts as
+//     minimised until the compositor activates it again, or until a press
+//     or a key reaches it (a compositor with no minimised state, sway);
 //   - taskbar entries: unowned and WS_EX_APPWINDOW windows get one with
 //     their title and big icon (WM_SETICON, else the class icon); owned and
 //     WS_EX_TOOLWINDOW windows skip the taskbar and are transient for their
@@ -84,8 +91,8 @@
 //   - work that waits for the screen (whenPresented): run from a wait once
 //     every window on screen has been mapped and drawn and the drawing has
 //     been sent to the X server;
-//   - a first frame, when asked for (showFirstFrame): the first flush with
-//     pixels puts them on the screen with plain X windows at once
+//   - a first frame on X11, when asked for (showFirstFrame): the first
+//     flush with pixels puts them on the screen with plain X windows at once
 //     (host/gtk/GtkFirstFrame.h), until GTK's windows are presented, for
 //     two seconds at most.
 // Does not implement yet:
@@ -96,7 +103,8 @@
 //     no WM_ACTIVATE tells the program it lost or regained the desktop's
 //     focus; where the keyboard goes then is the backend's, as above);
 //   - SetCapture outside a held button (no explicit pointer grab);
-//   - output scaling: the display is used at scale 1, one pixel per pixel;
+//   - output scaling on X11: the display is used at scale 1, one pixel per
+//     pixel (on Wayland the compositor scales the window's logical size);
 //   - with no window manager, taskbar state changes after a window first
 //     maps (the skip-taskbar state is written at map time; later changes
 //     go to the window manager).
@@ -124,6 +132,7 @@ typedef union _GdkEvent GdkEvent;
 namespace quarrow {
 
 class GtkAccessible;
+class GtkDesktop;
 class GtkFirstFrame;
 struct ShownWindow;
 struct Window;
@@ -131,9 +140,11 @@ class GtkTopLevel;
 
 class GtkBackend : public Backend, public NativeViewHost {
 public:
-    // Opens the X display `displayName` (DISPLAY's when empty) through GTK.
-    // Null with `error` set to one line a user can read when there is no
-    // display to open.
+    // Opens the display `displayName` through GTK: an X display where the
+    // name has a colon (":0"), a Wayland display otherwise ("wayland-0").
+    // When empty, the session's: WAYLAND_DISPLAY's unless GDK_BACKEND asks
+    // for x11 only, DISPLAY's otherwise. Null with `error` set to one line a
+    // user can read when there is no display to open.
     static std::unique_ptr<GtkBackend> open(const std::string& displayName, std::string& error);
     ~GtkBackend() override;
     GtkBackend(const GtkBackend&) = delete;
@@ -209,14 +220,10 @@ public:
     // How many times waiting has blocked in the GLib main loop.
     uint64_t waits() const { return m_waits; }
 
-    // Whether a window manager runs on the screen (someone owns the ICCCM
-    // WM_S selection of the screen).
-    bool windowManagerRunning() const;
-    // Whether caption moves go to the window manager: one runs that places
-    // windows its own way (it has put one elsewhere than asked) and can
-    // move a window for the user (_NET_WM_MOVERESIZE). The pointer is then
-    // taken in the native windows' own coordinates. As of the last flush.
-    bool windowManagerMoves() const { return m_windowManagerMoves; }
+    // What the desktop does with windows (host/gtk/GtkDesktop.h): whether
+    // a window manager runs, places and moves windows, confirms a minimise.
+    // Its answers hold as of the last flush.
+    const GtkDesktop& desktop() const { return *m_desktop; }
 
     // The GTK dialogs of the message boxes open now, innermost last
     // (host/gtk/GtkMessageBox.h).
@@ -237,7 +244,7 @@ private:
     friend class GtkTopLevel;
     friend class GtkMessageBox;
 
-    GtkBackend(GdkDisplay* display, bool ownsDisplay);
+    GtkBackend(GdkDisplay* display, bool ownsDisplay, std::unique_ptr<GtkDesktop> desktop);
 
     GtkTopLevel* entry(HWND handle) const;
     GtkTopLevel& ensure(HWND handle);
@@ -267,16 +274,13 @@ private:
 
     GdkDisplay* m_display = nullptr;
     bool m_ownsDisplay = false;
+    std::unique_ptr<GtkDesktop> m_desktop;
     std::map<HWND, std::unique_ptr<GtkTopLevel>> m_windows;
     // Native windows of windows that now show in the window they lie on,
     // kept until that window is presented.
     std::vector<std::unique_ptr<GtkTopLevel>> m_retiring;
     std::vector<GtkTopLevel*> m_stack;
     HWND m_focused = nullptr;
-    bool m_windowManagerMoves = false;
-    // A window manager has put a window somewhere else than the window
-    // system asked (a compositor that places windows itself).
-    bool m_windowManagerPlaces = false;
     // The last button press on a native window, for a move handed to the
     // window manager.
     struct Press {

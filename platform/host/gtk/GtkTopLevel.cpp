@@ -1,6 +1,7 @@
 #include "host/gtk/GtkTopLevel.h"
 
 #include "host/gtk/GtkBackend.h"
+#include "host/gtk/GtkDesktop.h"
 #include "host/gtk/GtkKeyMap.h"
 #include "host/gtk/GtkPixels.h"
 #include "host/gtk/GtkWorkarounds.h"
@@ -8,10 +9,7 @@
 #include "win32/Utf8.h"
 #include "win32/WinUser.h"
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace quarrow {
 
@@ -133,12 +132,6 @@ void GtkTopLevel::create()
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(onFocus), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(onFocus), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(onConfigure), this);
-}
-
-unsigned long GtkTopLevel::xid() const
-{
-    GdkWindow* gdk = m_window ? gtk_widget_get_window(m_window) : nullptr;
-    return gdk ? gdk_x11_window_get_xid(gdk) : 0;
 }
 
 void GtkTopLevel::apply(const State& state)
@@ -371,17 +364,18 @@ void GtkTopLevel::applyVisibility(const State& state)
     }
     if (state.iconic) {
         if (m_iconified || m_hiddenAsIconic) return;
-        if (m_backend.windowManagerRunning()) {
+        if (m_backend.desktop().managesWindows()) {
             // Iconifying before the first show makes the window map iconic.
             gtk_window_iconify(window);
             m_iconified = true;
+            m_deactivatedSinceMinimise = false;
             // A window on the screen that a window manager minimises says
             // so within a moment. Some never minimise (weston, tiling
             // compositors such as sway, which have no minimised state): the
             // window stays on the screen, and a window system that went on
             // counting it minimised would leave the player a window that
             // takes no click.
-            if (m_mapped) {
+            if (m_mapped && m_backend.desktop().confirmsMinimise()) {
                 if (m_minimiseCheck) g_source_remove(m_minimiseCheck);
                 m_minimiseCheck = g_timeout_add(kMinimiseAnswerMs, onMinimiseUnanswered, this);
             }
@@ -420,19 +414,7 @@ void GtkTopLevel::focus()
     GdkWindow* gdk = gtk_widget_get_window(m_window);
     if (!gdk) return;
     m_focusWanted = false;
-    if (m_backend.windowManagerRunning()) {
-        gdk_window_focus(gdk, gdk_x11_display_get_user_time(m_backend.display()));
-    } else {
-        // With no window manager the window takes the focus itself. GDK
-        // would ask a window manager it saw earlier (it looks again only
-        // every so often), which is no longer there to give it.
-        GdkDisplay* display = m_backend.display();
-        gdk_x11_display_error_trap_push(display);
-        XRaiseWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(gdk));
-        XSetInputFocus(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(gdk), RevertToParent,
-                       CurrentTime);
-        gdk_x11_display_error_trap_pop_ignored(display);
-    }
+    m_backend.m_desktop->giveKeyboard(m_window);
     // Focusing raises the window (the window manager's doing, or GDK's
     // when there is none), which can put it above windows the window
     // system keeps above it: the next flush restacks everything.
@@ -472,7 +454,7 @@ POINT GtkTopLevel::pointOf(GdkWindow* window, double x, double y, double rootX, 
     // one that cannot run a move for it), root coordinates are its own, and
     // they stay right while the window moves under the pointer in its move
     // loop.
-    if (!m_backend.windowManagerMoves()) return root;
+    if (!m_backend.desktop().movesWindows()) return root;
     // Where a window manager or compositor places and moves windows, the
     // window may not be where the window system last put it: the pointer
     // is taken in the native window's own coordinates, which hold wherever
@@ -506,6 +488,7 @@ int GtkTopLevel::onButton(GtkWidget*, GdkEventButton* event, void* data)
     e.kind = event->type == GDK_BUTTON_PRESS ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
     e.point = self->pointOf(event->window, event->x, event->y, event->x_root, event->y_root);
     if (e.kind == InputEvent::Kind::MouseDown) {
+        self->inputArrives();
         self->m_backend.pressed(self->m_handle, event->button, event->x_root, event->y_root, event->time);
     }
     self->m_backend.queueInput(e);
@@ -542,6 +525,7 @@ int GtkTopLevel::onKey(GtkWidget*, GdkEventKey* event, void* data)
         }
     }
     const bool down = event->type == GDK_KEY_PRESS;
+    if (down) self->inputArrives();
     char16_t c = down ? GtkKeyMap::character(event->keyval, (event->state & GDK_CONTROL_MASK) != 0) : 0;
     if (vk == 0) {
         // A character no key of the keyboard names (Chinese text typed by an
@@ -565,9 +549,35 @@ int GtkTopLevel::onKey(GtkWidget*, GdkEventKey* event, void* data)
 // here takes nothing from the page.
 int GtkTopLevel::onScroll(GtkWidget*, GdkEventScroll*, void*) { return FALSE; }
 
+void GtkTopLevel::restoredByDesktop()
+{
+    m_iconified = false;
+    m_backend.systemCommand(m_handle, SC_RESTORE);
+}
+
+void GtkTopLevel::inputArrives()
+{
+    // A window the desktop shows and gives input to is not minimised,
+    // whatever was asked of it: a compositor with no minimised state (sway)
+    // leaves it on the screen and active, and the user goes on using it.
+    // The restore is posted ahead of the input, which then finds the window
+    // where it is.
+    if (m_iconified && m_backend.desktop().reportsActivation()) restoredByDesktop();
+}
+
 int GtkTopLevel::onWindowState(GtkWidget*, GdkEventWindowState* event, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
+    if ((event->changed_mask & GDK_WINDOW_STATE_FOCUSED) && self->m_backend.desktop().reportsActivation()) {
+        // Where the desktop never says that it has minimised a window, its
+        // activation of one it had been asked to minimise, after it had
+        // taken it away, is its restore.
+        if (!(event->new_window_state & GDK_WINDOW_STATE_FOCUSED)) {
+            self->m_deactivatedSinceMinimise = true;
+        } else if (self->m_iconified && self->m_deactivatedSinceMinimise) {
+            self->restoredByDesktop();
+        }
+    }
     if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
     const bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     self->m_iconifiedSeen = iconified;
@@ -654,15 +664,10 @@ int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure*, void* data)
 
 bool GtkTopLevel::readPlacement(bool asItMapped)
 {
-    if (!m_geometryApplied || !m_backend.windowManagerRunning()) return false;
-    // Where the window is now, asked of the X server: a configure report
-    // may carry a place the window has already left, or one relative to a
-    // frame.
-    GdkWindow* gdk = gtk_widget_get_window(m_window);
-    if (!gdk || !m_mapped) return false;
-    gint x = 0, y = 0;
-    gdk_window_get_origin(gdk, &x, &y);
-    const POINT at{x, y};
+    if (!m_geometryApplied || !m_mapped) return false;
+    const std::optional<POINT> placed = m_backend.desktop().placement(m_window);
+    if (!placed) return false;
+    const POINT at = *placed;
     if (at.x == m_rect.left && at.y == m_rect.top) return false;
     const auto asked =
         std::find_if(m_asked.begin(), m_asked.end(), [&](const POINT& p) { return p.x == at.x && p.y == at.y; });

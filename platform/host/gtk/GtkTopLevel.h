@@ -71,8 +71,6 @@ public:
     HWND handle() const { return m_handle; }
     GtkWidget* widget() const { return m_window; }
     GtkWidget* container() const { return m_fixed; }
-    // The X window id (0 until the window is realized).
-    unsigned long xid() const;
 
     // Brings the GTK window in line with `state`; what has not changed
     // since the last call (pixels compared byte for byte) costs nothing.
@@ -124,6 +122,12 @@ private:
     // A place the window manager has put the window in, unasked, goes back
     // to the window system; true if there was one.
     bool readPlacement(bool asItMapped);
+
+    // The desktop has restored the window of its own accord: the window
+    // system decides, through the system command.
+    void restoredByDesktop();
+    // A press or a key has come to the window.
+    void inputArrives();
 
     static int onDraw(GtkWidget* widget, cairo_t* cr, void* self);
     static int onButton(GtkWidget* widget, GdkEventButton* event, void* self);
@@ -181,6 +185,9 @@ private:
     bool m_hiddenAsIconic = false;
     // The iconified state last asked of (or reported by) the window manager.
     bool m_iconified = false;
+    // The desktop has taken activation from the window since it was last
+    // asked to minimise it (GtkDesktop::reportsActivation).
+    bool m_deactivatedSinceMinimise = false;
     bool m_mapped = false;
     bool m_focusWanted = false;
     bool m_hasFocus = false;

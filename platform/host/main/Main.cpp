@@ -1,14 +1,15 @@
 // The program's entry point on the real screen, in its own library
 // (quarrow_gtk_main) so that a program links it instead of the memory
 // screen's quarrow_afx_main. It lives apart from the GTK backend and the
-// engine module because it is what brings them together: it opens the X
-// display through the GTK backend, makes the window system over it, and
+// engine module because it is what brings them together: it opens the
+// session's display (Wayland where a compositor runs, unless GDK_BACKEND
+// says x11; X11 otherwise) through the GTK backend, makes the window system over it, and
 // runs the application (AfxWinMain). Without a display it says so in one line and fails.
 //
 // The skin comes first: its pictures are decoded ahead on a thread of their
-// own (win32/linux/PngAhead.h) while the display opens, the window pair's
-// pixels go on the screen as a first frame of plain X windows as soon as
-// the dialogs have drawn them, before GTK has made its own windows
+// own (win32/linux/PngAhead.h) while the display opens, on X11 the window
+// pair's pixels go on the screen as a first frame of plain X windows as
+// soon as the dialogs have drawn them, before GTK has made its own windows
 // (host/gtk/GtkFirstFrame.h), the WebBrowser controls get stand-in engines
 // (host/browser/DeferredEngines.h), and only once the window pair is on
 // the screen in GTK's windows does the program load the WebKitGTK engine
@@ -50,7 +51,7 @@ int main()
     std::string error;
     std::unique_ptr<quarrow::GtkBackend> screen = quarrow::GtkBackend::open("", error);
     if (!screen) {
-        std::fprintf(stderr, "quarrow-launcher: %s; this program needs an X11 screen\n", error.c_str());
+        std::fprintf(stderr, "quarrow-launcher: %s; this program needs a Wayland or an X11 screen\n", error.c_str());
         return 1;
     }
     QUARROW_STARTUP_MARK("display-open");

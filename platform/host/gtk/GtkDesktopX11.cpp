@@ -1,0 +1,79 @@
+#include "host/gtk/GtkDesktopX11.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace quarrow {
+
+GtkDesktopX11::GtkDesktopX11(GdkDisplay* display) : m_display(display)
+{
+    gdk_x11_display_set_window_scale(display, 1);
+}
+
+SIZE GtkDesktopX11::screenSize() const
+{
+    Display* x = gdk_x11_display_get_xdisplay(m_display);
+    const int screen = DefaultScreen(x);
+    return SIZE{DisplayWidth(x, screen), DisplayHeight(x, screen)};
+}
+
+bool GtkDesktopX11::managesWindows() const
+{
+    Display* x = gdk_x11_display_get_xdisplay(m_display);
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(x));
+    return XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) != None;
+}
+
+void GtkDesktopX11::refresh()
+{
+    // Where the window manager has been seen to place a window its own
+    // way, the window system cannot place windows itself: moves go to the
+    // window manager, if it can run them. Elsewhere the window system
+    // moves its windows, as it does with no window manager.
+    m_moves = m_placesItself && managesWindows() &&
+              gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(m_display),
+                                                  gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
+}
+
+void GtkDesktopX11::giveKeyboard(GtkWidget* window)
+{
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!gdk) return;
+    if (managesWindows()) {
+        gdk_window_focus(gdk, gdk_x11_display_get_user_time(m_display));
+        return;
+    }
+    // With no window manager the window takes the focus itself. GDK would
+    // ask a window manager it saw earlier (it looks again only every so
+    // often), which is no longer there to give it.
+    gdk_x11_display_error_trap_push(m_display);
+    XRaiseWindow(gdk_x11_display_get_xdisplay(m_display), gdk_x11_window_get_xid(gdk));
+    XSetInputFocus(gdk_x11_display_get_xdisplay(m_display), gdk_x11_window_get_xid(gdk), RevertToParent, CurrentTime);
+    gdk_x11_display_error_trap_pop_ignored(m_display);
+}
+
+std::optional<POINT> GtkDesktopX11::placement(GtkWidget* window) const
+{
+    // Only a window manager moves windows behind the window system's back.
+    if (!managesWindows()) return std::nullopt;
+    // Where the window is now, asked of the X server: a configure report
+    // may carry a place the window has already left, or one relative to a
+    // frame.
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!gdk) return std::nullopt;
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    return POINT{x, y};
+}
+
+unsigned long GtkDesktopX11::xid(GtkWidget* window) const
+{
+    GdkWindow* gdk = window ? gtk_widget_get_window(window) : nullptr;
+    return gdk ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+} // namespace quarrow

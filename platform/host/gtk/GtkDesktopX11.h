@@ -1,0 +1,50 @@
+// The desktop of an X11 display: an X server with or without a window
+// manager (host/gtk/GtkDesktop.h). Every X call the GTK backend makes
+// outside its first frame (host/gtk/GtkFirstFrame.h, the X11 fast start)
+// is here.
+//
+// - A window manager runs while someone owns the screen's ICCCM WM_S
+//   selection. With none, a window takes the keyboard itself and a
+//   minimised window is unmapped.
+// - It places windows itself once it has been seen to put one elsewhere
+//   than asked; it then runs moves for the user where it supports
+//   _NET_WM_MOVERESIZE.
+// - It confirms a minimise (WM_STATE, GDK's iconified state); activation is
+//   not its way of restoring.
+// - Where a window really is comes from the X server (its origin on the
+//   root window), and only where a window manager may have moved it.
+#pragma once
+
+#include "host/gtk/GtkDesktop.h"
+
+namespace quarrow {
+
+class GtkDesktopX11 : public GtkDesktop {
+public:
+    // Sets the display's window scale to 1: one window-system pixel is one
+    // screen pixel.
+    explicit GtkDesktopX11(GdkDisplay* display);
+
+    SIZE screenSize() const override;
+    bool managesWindows() const override;
+    bool placesWindows() const override { return m_placesItself; }
+    void notePlacedItself() override { m_placesItself = true; }
+    void refresh() override;
+    bool movesWindows() const override { return m_moves; }
+    bool confirmsMinimise() const override { return true; }
+    bool reportsActivation() const override { return false; }
+    void giveKeyboard(GtkWidget* window) override;
+    std::optional<POINT> placement(GtkWidget* window) const override;
+    unsigned long xid(GtkWidget* window) const override;
+    bool showsFirstFrame() const override { return true; }
+
+private:
+    GdkDisplay* m_display;
+    // A window manager has put a window elsewhere than the window system
+    // asked (it places windows its own way).
+    bool m_placesItself = false;
+    // As of the last refresh.
+    bool m_moves = false;
+};
+
+} // namespace quarrow
