@@ -338,7 +338,7 @@ bool DesktopSession::startNested(std::string& error)
     std::string display, authority, wayland;
     if (!readAnnouncement(announced, display, authority, wayland, error)) return false;
     m_xwaylandDisplay = display;
-    m_waylandDisplay = wayland.empty() ? std::string() : wayland[0] == '/' ? wayland : runtime + "/" + wayland;
+    m_waylandDisplay = wayland;
     if (m_waylandDisplay.empty()) {
         error = name + " gave its clients no Wayland display:\n" + log();
         return false;

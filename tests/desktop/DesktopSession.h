@@ -54,9 +54,12 @@ public:
     // compositor's displays are below. False with `error` set when it does
     // not come up.
     bool start(std::string& error);
-    // A nested desktop's Wayland display (its socket's full path) and its
-    // Xwayland's X display.
+    // A nested desktop's Wayland display (its socket's name, as a session
+    // gives it in WAYLAND_DISPLAY), the runtime folder it lies in (the
+    // session's XDG_RUNTIME_DIR: WebKit finds the socket for its sandbox
+    // only there), and its Xwayland's X display.
     const std::string& waylandDisplay() const { return m_waylandDisplay; }
+    const std::string& waylandRuntime() const { return m_userRuntime; }
     const std::string& xwaylandDisplay() const { return m_xwaylandDisplay; }
     void stop();
 

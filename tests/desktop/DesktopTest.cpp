@@ -25,15 +25,20 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -43,7 +48,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Check { Shows, ClickOnArtwork, Drag, MinimiseRestore, TypingAtStart, BackFromAnotherWindow, CloseConfirmed, HandOff };
+enum class Check {
+    Shows,
+    ClickOnArtwork,
+    Drag,
+    MinimiseRestore,
+    TypingAtStart,
+    BackFromAnotherWindow,
+    CloseConfirmed,
+    HandOff,
+    TabAndNames,
+    NoXConnection
+};
 
 const char* describe(Check c)
 {
@@ -59,6 +75,9 @@ const char* describe(Check c)
                "the keyboard again";
     case Check::CloseConfirmed: return "the close button asks, and OK ends the program";
     case Check::HandOff: return "a login typed into the page starts the loader and ends the launcher";
+    case Check::TabAndNames:
+        return "a screen reader sees the six buttons by name, and Tab alone reaches the close button";
+    case Check::NoXConnection: return "no process of the launcher's has an X connection";
     }
     return "?";
 }
@@ -91,6 +110,9 @@ const KnownFailure kKnownFailures[] = {
     {"sway", Check::BackFromAnotherWindow, "sway marks a window asking to be activated urgent instead of focusing it"},
     // sway, a tiling compositor, has no minimised state.
     {"sway", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
+    // Natively, too: sway ignores xdg_toplevel.set_minimized (the pair stays
+    // on the screen and active, and stays usable: the check says so).
+    {"sway_native", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)
@@ -229,6 +251,7 @@ protected:
             environment.set("QUARROW_RECORD_FILE", loaderRecord);
             environment.set("QUARROW_RECORD_HOLD", loaderHold);
             environment.set("BROWSER", "/bin/true");
+            launcherEnvironment(environment);
             if (!m_launcher.start({QUARROW_E2E_LAUNCHER}, folder + "/launcher.log", -1, error)) return false;
         }
         // Up once the page has loaded and the program has a window on the
@@ -290,8 +313,11 @@ protected:
         XSetErrorHandler(old);
     }
 
+    // What the launcher's environment has beside the session's.
+    virtual void launcherEnvironment(ScopedEnvironment&) {}
+
     // The launcher's viewable client windows.
-    std::vector<Shown> launcherWindows()
+    virtual std::vector<Shown> launcherWindows()
     {
         std::vector<Shown> found;
         forEachLauncherWindow([&](XWindow w) {
@@ -394,7 +420,7 @@ protected:
     // Whether the X server holds what the screen shows (on a Wayland
     // compositor the screen is the compositor's, and Xwayland's root window
     // holds no picture of it).
-    bool screenReadable() const { return !GetParam().wayland; }
+    virtual bool screenReadable() const { return !GetParam().wayland; }
 
     void screenshot(const std::string& name)
     {
@@ -431,7 +457,7 @@ protected:
     // -- the checks ----------------------------------------------------------
     // Each returns an empty string when it holds, otherwise what it saw.
 
-    std::string checkShows()
+    virtual std::string checkShows()
     {
         const auto back = background();
         const auto fore = overlay();
@@ -513,6 +539,11 @@ protected:
         const POINT grip = onWindow(*back, kGrip);
         probe->moveTo(grip.x, grip.y);
         probe->button(1, true);
+        probe->sync();
+        // As a hand holds the button a moment before it moves: a move
+        // handed to the compositor starts where the pointer is when the
+        // compositor takes it over.
+        pause(150);
         for (int step = 1; step <= 10; ++step) {
             probe->moveTo(grip.x + dx * step / 10, grip.y + dy * step / 10);
             probe->sync();
@@ -531,6 +562,9 @@ protected:
         }
         return "expected both at " + str(moved) + ", found" + windowsNow();
     }
+
+    // Brings a minimised window back as the desktop's user does.
+    virtual void restoreThroughDesktop(XWindow minimised) { activate(minimised); }
 
     // Asks the window manager to activate a window, as a task bar does.
     void activate(XWindow w)
@@ -575,7 +609,7 @@ protected:
                 problems += " after minimise " + std::to_string(left) + " sampled pixels of the page are still on the screen;";
             }
         }
-        activate(id);
+        restoreThroughDesktop(id);
         std::optional<Shown> b, f;
         const bool back_again = waitUntil([&] { return background().has_value(); }, 10000);
         pause(500);
@@ -677,9 +711,9 @@ protected:
     {
         const auto back = background();
         if (!back) return "no background window:" + windowsNow();
+        beforeConfirmation(*back);
         click(onWindow(*back, kClose));
-        std::optional<Shown> box;
-        if (!waitUntil([&] { return (box = launcherWindow("Quarrow 微端")).has_value(); }, 10000)) {
+        if (!waitUntil([&] { return confirmationShows(); }, 10000)) {
             return "no confirmation box within 10 s:" + windowsNow();
         }
         pause(300);
@@ -692,9 +726,14 @@ protected:
             if (m_launcher.ending() != "exited with status 0") return "the launcher " + m_launcher.ending();
             return {};
         }
-        return "Return did not answer the box (X input focus 0x" + hex(probe->inputFocus()) + ", box 0x" +
-               hex(box->id) + ")";
+        return "Return did not answer the box (X input focus 0x" + hex(probe->inputFocus()) + ")";
     }
+
+    // Whether the close button's confirmation box shows; what the screen
+    // showed before the close button was pressed, for a desktop that tells
+    // by the screen.
+    virtual void beforeConfirmation(const Shown&) {}
+    virtual bool confirmationShows() { return launcherWindow("Quarrow 微端").has_value(); }
 
     std::string checkHandOff()
     {
@@ -802,6 +841,385 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, ::testing::ValuesIn(Desktops()),
+                         [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
+
+// Listens on an X server for the keys anyone types, as any X client of the
+// session could: raw key events from the X input extension (the keyboard's
+// own, whichever window has the focus) and the keyboard's state polled
+// every few milliseconds. What it has seen until it is destroyed is kept.
+class KeyListener {
+public:
+    explicit KeyListener(const std::string& displayName) : m_display(XOpenDisplay(displayName.c_str()))
+    {
+        if (!m_display) return;
+        int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+        if (XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error) &&
+            XIQueryVersion(m_display, &major, &minor) == Success) {
+            m_opcode = opcode;
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(bits, XI_RawKeyPress);
+            XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+            XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+        }
+        XSync(m_display, False);
+        m_thread = std::thread([this] { listen(); });
+    }
+    ~KeyListener()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_display) XCloseDisplay(m_display);
+    }
+    KeyListener(const KeyListener&) = delete;
+    KeyListener& operator=(const KeyListener&) = delete;
+
+    bool connected() const { return m_display != nullptr; }
+    bool rawEventsSelected() const { return m_opcode >= 0; }
+    // Key presses seen as raw events, and polls that found a key down.
+    int rawPresses() const { return m_raw; }
+    int keysDownSeen() const { return m_down; }
+
+private:
+    void listen()
+    {
+        char before[32] = {};
+        while (!m_stop) {
+            while (XPending(m_display)) {
+                XEvent e;
+                XNextEvent(m_display, &e);
+                if (e.type == GenericEvent && e.xcookie.extension == m_opcode && XGetEventData(m_display, &e.xcookie)) {
+                    if (e.xcookie.evtype == XI_RawKeyPress) ++m_raw;
+                    XFreeEventData(m_display, &e.xcookie);
+                }
+            }
+            char keys[32];
+            XQueryKeymap(m_display, keys);
+            for (int i = 0; i < 32; ++i) {
+                if (keys[i] & ~before[i]) ++m_down;
+                before[i] = keys[i];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+
+    Display* m_display;
+    int m_opcode = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_raw{0};
+    std::atomic<int> m_down{0};
+};
+
+// The program as a Wayland client, natively, on a compositor nested in the
+// test's Xvfb (DesktopSession): XTest input on the outer Xvfb drives the
+// compositor's own seat, and the outer screen shows what the compositor
+// composes. No X window of the program's exists to ask where the pair is:
+// it is where the screen shows the page's panel (the start page is one
+// plain colour, filling the panel).
+class OnNestedDesktop : public OnDesktop {
+protected:
+    void launcherEnvironment(ScopedEnvironment& environment) override
+    {
+        // As a Wayland session gives its programs: both displays, the
+        // Wayland one as a socket's name in the session's runtime folder.
+        environment.set("XDG_RUNTIME_DIR", m_desktop->waylandRuntime());
+        environment.set("WAYLAND_DISPLAY", m_desktop->waylandDisplay());
+        environment.set("DISPLAY", m_desktop->xwaylandDisplay());
+        if (m_asX11Client) environment.set("GDK_BACKEND", "x11");
+    }
+
+    bool screenReadable() const override { return true; }
+
+    std::vector<Shown> launcherWindows() override
+    {
+        std::string error;
+        const Picture screen = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                const Rgba p = screen.at(x, y);
+                if (p.r != kPageColour.r || p.g != kPageColour.g || p.b != kPageColour.b) continue;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+        const int width = kPanel.right - kPanel.left, height = kPanel.bottom - kPanel.top;
+        if (std::abs(right - left - width) > 2 || std::abs(bottom - top - height) > 2) return {};
+        const RECT pair{left - kPanel.left, top - kPanel.top, left - kPanel.left + 1044, top - kPanel.top + 616};
+        return {Shown{0, pair, "Quarrow"}};
+    }
+
+    std::string checkShows() override
+    {
+        const auto back = background();
+        if (!back) return "the page's panel is not on the screen";
+        std::string problems;
+        // Undecorated: just above the window and beside it, the desktop as
+        // it was before the program started (no title bar, no border).
+        int decorated = 0;
+        std::string first;
+        for (int x = back->rect.left; x < back->rect.right; x += 8) {
+            for (int y : {back->rect.top - 3, back->rect.top - 12}) {
+                const Rgba was = m_bare.at(x, y), now = probeRgba(x, y);
+                if (y < 0 || (was.r == now.r && was.g == now.g && was.b == now.b)) continue;
+                if (++decorated == 1) {
+                    first = " (first at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(now.r) +
+                            "," + std::to_string(now.g) + "," + std::to_string(now.b) + " where the desktop was " +
+                            std::to_string(was.r) + "," + std::to_string(was.g) + "," + std::to_string(was.b) + ")";
+                }
+            }
+        }
+        if (decorated > 0) {
+            problems += " something is drawn just above the window at " + str(back->rect) + ", " +
+                        std::to_string(decorated) + " samples" + first + ";";
+        }
+        // Translucent, with its shape: the desktop shows through the
+        // artwork's clear corner.
+        const Rgba bare = m_bare.at(back->rect.left + kClear.x, back->rect.top + kClear.y);
+        const Rgba seen = probeRgba(back->rect.left + kClear.x, back->rect.top + kClear.y);
+        if (bare.r != seen.r || bare.g != seen.g || bare.b != seen.b) {
+            problems += " the desktop does not show through the artwork's clear corner;";
+        }
+        return problems;
+    }
+
+    static bool sameScreen(const Picture& a, const Picture& b)
+    {
+        for (int y = 0; y < a.height(); y += 4) {
+            for (int x = 0; x < a.width(); x += 4) {
+                const Rgba p = a.at(x, y), q = b.at(x, y);
+                if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+            }
+        }
+        return a.width() == b.width() && a.height() == b.height();
+    }
+
+    Rgba probeRgba(int x, int y)
+    {
+        const COLORREF c = probe->pixel(x, y);
+        return Rgba{GetRValue(c), GetGValue(c), GetBValue(c), 255};
+    }
+
+    void restoreThroughDesktop(XWindow) override
+    {
+        // As the compositor's user does: its window switcher (weston's is
+        // Super+Tab, mutter's Alt+Tab).
+        const unsigned long modifier = m_name == "weston_native" ? XK_Super_L : XK_Alt_L;
+        probe->key(modifier, true);
+        probe->sync();
+        pause(100);
+        probe->tap(XK_Tab);
+        probe->sync();
+        pause(200);
+        probe->key(modifier, false);
+        probe->sync();
+    }
+
+    std::string checkMinimiseRestoreOrStaysUsable()
+    {
+        const std::string found = checkMinimiseRestore();
+        if (found.find("after minimise still on screen") == std::string::npos) return found;
+        // A compositor that ignores the minimise leaves the pair on the
+        // screen and active: it must go on taking keys.
+        if (!keysReachPage("u7")) {
+            ADD_FAILURE() << "[" << m_name << "] the pair stayed on the screen after minimise and no longer takes keys";
+        }
+        return found;
+    }
+
+    void beforeConfirmation(const Shown&) override
+    {
+        std::string error;
+        m_beforeBox = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+    }
+    bool confirmationShows() override
+    {
+        // The box is a window of its own, wherever the compositor puts it:
+        // enough of the screen changes (the close button's own change, as
+        // it is pressed, is small).
+        std::string error;
+        const Picture now = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        int changed = 0;
+        for (int y = 0; y < now.height(); y += 8) {
+            for (int x = 0; x < now.width(); x += 8) {
+                const Rgba a = now.at(x, y), b = m_beforeBox.at(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) ++changed;
+            }
+        }
+        return changed > 150;
+    }
+
+    std::optional<std::string> runInSession(const std::vector<std::string>& command)
+    {
+        static int runs = 0;
+        const std::string output = folder + "/session-command-" + std::to_string(++runs) + ".out";
+        ChildProcess process;
+        {
+            ScopedEnvironment environment;
+            sessionEnvironment(environment);
+            std::string error;
+            if (!process.start(command, output, -1, error)) return std::nullopt;
+        }
+        if (!waitUntil([&] { return !process.running(); }, 30000)) return std::nullopt;
+        if (process.ending() != "exited with status 0") return std::nullopt;
+        return ReadLog(output);
+    }
+
+    // The buttons a screen reader sees, and the one with the keyboard.
+    std::vector<std::string> accessibleButtons(std::string& focused)
+    {
+        std::vector<std::string> names;
+        const auto listing = runInSession({QUARROW_DESKTOP_SYSTEM_PYTHON, QUARROW_DESKTOP_ACCESSIBLE_BUTTONS,
+                                           std::to_string(m_launcher.pid()), "20"});
+        std::istringstream in(listing ? *listing : std::string());
+        std::string line;
+        focused.clear();
+        while (std::getline(in, line)) {
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            names.push_back(line.substr(0, tab));
+            if (line.size() >= 7 && line.compare(line.size() - 7, 7, "focused") == 0) focused = names.back();
+        }
+        return names;
+    }
+
+    std::string checkTabAndNames()
+    {
+        std::string focused;
+        std::vector<std::string> names;
+        if (!waitUntil([&] { return (names = accessibleButtons(focused)).size() >= 6; }, 60000)) {
+            return "the accessibility bus shows " + std::to_string(names.size()) + " buttons";
+        }
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {"官网首页", "攻略秘籍", "官方客服", "游戏论坛", "最小化", "关闭"};
+        std::sort(expected.begin(), expected.end());
+        if (names != expected) return "the buttons are named " + ::testing::PrintToString(names);
+        for (int tab = 0; tab < 25; ++tab) {
+            probe->tap(XK_Tab);
+            probe->sync();
+            if (waitUntil([&] {
+                    accessibleButtons(focused);
+                    return focused == "关闭";
+                }, 1500)) {
+                return {};
+            }
+        }
+        return "25 presses of Tab never reached the close button (last focused: '" + focused + "')";
+    }
+
+    // The X11 sockets of the X servers of the machine (their listening
+    // addresses, abstract or not), from `ss`.
+    std::string checkNoXConnection()
+    {
+        const std::string listing = folder + "/sockets.txt";
+        ChildProcess ss;
+        std::string error;
+        if (!ss.start({"ss", "-x", "-p", "-n"}, listing, -1, error)) return "cannot run ss: " + error;
+        waitUntil([&] { return !ss.running(); }, 10000);
+        // Each line: kind, state, queues, local address, local inode, peer
+        // address, peer inode, processes.
+        std::map<std::string, std::string> addressOfInode;
+        std::vector<std::pair<std::string, std::string>> peersOfProcess; // (process line, peer inode)
+        std::set<std::string> ours;
+        for (const MarkedProcess& p : marker->processes()) ours.insert("pid=" + std::to_string(p.pid) + ",");
+        std::istringstream in(ReadLog(listing));
+        std::string line;
+        size_t sockets = 0;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string kind, state, recvQ, sendQ, local, inode, peer, peerInode;
+            if (!(fields >> kind >> state >> recvQ >> sendQ >> local >> inode >> peer >> peerInode)) continue;
+            addressOfInode[inode] = local;
+            for (const std::string& pid : ours) {
+                if (line.find(pid) != std::string::npos) {
+                    peersOfProcess.emplace_back(line, peerInode);
+                    ++sockets;
+                }
+            }
+        }
+        if (ours.empty() || sockets == 0) return "no socket of the launcher's processes found";
+        std::string problems;
+        for (const auto& [line, peer] : peersOfProcess) {
+            const std::string& address = addressOfInode[peer];
+            if (address.find(".X11-unix") != std::string::npos) problems += " " + line + " -> " + address + ";";
+        }
+        return problems;
+    }
+
+    bool m_asX11Client = false;
+    Picture m_bare;
+    Picture m_beforeBox;
+};
+
+TEST_P(OnNestedDesktop, TheLauncherRunsNativelyAsOneWaylandWindow)
+{
+    // The desktop before the program starts, once the compositor has
+    // finished drawing it (weston fades it in).
+    std::string error;
+    ASSERT_TRUE(waitUntil([&] {
+        Picture last = std::move(m_bare);
+        m_bare = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        pause(300);
+        return !last.empty() && sameScreen(last, m_bare);
+    }, 20000)) << "the desktop does not settle " << error;
+    ASSERT_TRUE(startLauncher(error)) << error;
+    const auto restartIfBroken = [&](bool held) {
+        if (held) return;
+        ASSERT_TRUE(startLauncher(error)) << error;
+    };
+    restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
+    restartIfBroken(run(Check::NoXConnection, [&] { return checkNoXConnection(); }));
+    restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
+    screenshot("shows");
+    restartIfBroken(run(Check::ClickOnArtwork, [&] { return checkStacking(); }));
+    restartIfBroken(run(Check::Drag, [&] { return checkDrag(); }));
+    restartIfBroken(run(Check::MinimiseRestore, [&] { return checkMinimiseRestoreOrStaysUsable(); }));
+    restartIfBroken(run(Check::TabAndNames, [&] { return checkTabAndNames(); }));
+    ASSERT_TRUE(startLauncher(error)) << error;
+    run(Check::CloseConfirmed, [&] { return checkCloseConfirmed(); });
+
+    ASSERT_TRUE(startLauncher(error)) << error;
+    run(Check::HandOff, [&] { return checkHandOff(); });
+}
+
+// What the player types into the page's password field reaches no other
+// client of the session's X server while the launcher runs natively; the
+// same listener sees it when the launcher runs as an X client there
+// (GDK_BACKEND=x11), which shows that it would.
+TEST_P(OnNestedDesktop, KeysTypedIntoThePageReachNoX11ClientOfTheSession)
+{
+    struct Run {
+        bool asX11Client;
+        bool listenerSees;
+    };
+    for (const Run r : {Run{false, false}, Run{true, true}}) {
+        SCOPED_TRACE(r.asX11Client ? "GDK_BACKEND=x11" : "native");
+        m_asX11Client = r.asX11Client;
+        std::string error;
+        ASSERT_TRUE(startLauncher(error)) << error;
+        std::optional<Shown> pair;
+        ASSERT_TRUE(waitUntil([&] { return (pair = background()).has_value(); }, 10000)) << "the pair is not on the screen";
+        const size_t focusBefore = portal->reports("focus").size();
+        click(onWindow(*pair, POINT{kPanel.left + 160, kPanel.top + 94}));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto f = portal->reports("focus");
+            return f.size() > focusBefore && f.back() == "password";
+        }, 10000)) << "a click on the password field did not focus it";
+        KeyListener listener(m_desktop->xwaylandDisplay());
+        ASSERT_TRUE(listener.connected()) << "cannot connect to " << m_desktop->xwaylandDisplay();
+        EXPECT_TRUE(listener.rawEventsSelected());
+        EXPECT_TRUE(keysReachPage("s3cr7t"));
+        pause(300);
+        const bool sees = listener.rawPresses() > 0 || listener.keysDownSeen() > 0;
+        EXPECT_EQ(r.listenerSees, sees) << "raw key presses " << listener.rawPresses() << ", keys seen down by polling "
+                                        << listener.keysDownSeen();
+        stopLauncher();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nested, OnNestedDesktop, ::testing::ValuesIn(NestedDesktops()),
                          [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -75,6 +75,9 @@ public:
     // system's rectangle then stands).
     virtual std::optional<POINT> placement(GtkWidget* window) const = 0;
 
+    // Readies a new GTK window for this desktop, before it is realized.
+    virtual void prepare(GtkWidget*) {}
+
     // The X window of a realized GTK window; 0 on a display without X.
     virtual unsigned long xid(GtkWidget* window) const = 0;
 

@@ -1,5 +1,7 @@
 #include "host/gtk/GtkDesktopWayland.h"
 
+#include "host/gtk/GtkWorkarounds.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -28,5 +30,7 @@ void GtkDesktopWayland::giveKeyboard(GtkWidget* window)
     // window that the user has just touched).
     if (GdkWindow* gdk = gtk_widget_get_window(window)) gdk_window_focus(gdk, GDK_CURRENT_TIME);
 }
+
+void GtkDesktopWayland::prepare(GtkWidget* window) { GtkWorkarounds::undecoratedOnWayland(window); }
 
 } // namespace quarrow

@@ -30,6 +30,9 @@ public:
     bool confirmsMinimise() const override { return false; }
     bool reportsActivation() const override { return true; }
     void giveKeyboard(GtkWidget* window) override;
+    // An undecorated window tells the compositor that it decorates itself
+    // (GtkWorkarounds::undecoratedOnWayland).
+    void prepare(GtkWidget* window) override;
     std::optional<POINT> placement(GtkWidget*) const override { return std::nullopt; }
     unsigned long xid(GtkWidget*) const override { return 0; }
     bool showsFirstFrame() const override { return false; }

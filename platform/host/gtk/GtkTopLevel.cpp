@@ -110,6 +110,7 @@ void GtkTopLevel::create()
     gtk_window_set_resizable(window, FALSE);
     gtk_widget_set_app_paintable(m_window, TRUE);
     gtk_window_set_focus_on_map(window, FALSE);
+    m_backend.m_desktop->prepare(m_window);
 
     m_fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(m_window), m_fixed);
@@ -552,7 +553,24 @@ int GtkTopLevel::onScroll(GtkWidget*, GdkEventScroll*, void*) { return FALSE; }
 void GtkTopLevel::restoredByDesktop()
 {
     m_iconified = false;
+    // Back from the desktop's minimise, the page takes the keyboard again
+    // (GtkBackend::giveViewsTheKeyboard), even where the desktop never took
+    // the keyboard away.
+    m_viewFocused = false;
     m_backend.systemCommand(m_handle, SC_RESTORE);
+}
+
+void GtkTopLevel::activated(bool active)
+{
+    if (!m_backend.desktop().reportsActivation()) return;
+    // Where the desktop never says that it has minimised a window, its
+    // activation of one it had been asked to minimise, after it had taken
+    // activation away, is its restore.
+    if (!active) {
+        m_deactivatedSinceMinimise = true;
+    } else if (m_iconified && m_deactivatedSinceMinimise) {
+        restoredByDesktop();
+    }
 }
 
 void GtkTopLevel::inputArrives()
@@ -568,15 +586,8 @@ void GtkTopLevel::inputArrives()
 int GtkTopLevel::onWindowState(GtkWidget*, GdkEventWindowState* event, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
-    if ((event->changed_mask & GDK_WINDOW_STATE_FOCUSED) && self->m_backend.desktop().reportsActivation()) {
-        // Where the desktop never says that it has minimised a window, its
-        // activation of one it had been asked to minimise, after it had
-        // taken it away, is its restore.
-        if (!(event->new_window_state & GDK_WINDOW_STATE_FOCUSED)) {
-            self->m_deactivatedSinceMinimise = true;
-        } else if (self->m_iconified && self->m_deactivatedSinceMinimise) {
-            self->restoredByDesktop();
-        }
+    if (event->changed_mask & GDK_WINDOW_STATE_FOCUSED) {
+        self->activated((event->new_window_state & GDK_WINDOW_STATE_FOCUSED) != 0);
     }
     if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
     const bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
@@ -642,6 +653,9 @@ int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
     // program's windows and clicks); what the desktop's focus tells it is
     // only whether the keyboard has come to the window yet.
     self->m_hasFocus = event->in != 0;
+    // Compositors tell activation by the xdg-shell state, by the keyboard,
+    // or both.
+    self->activated(self->m_hasFocus);
     // Each time the window comes back to the front, the page may take the
     // keyboard again (GtkBackend::giveViewsTheKeyboard).
     if (!event->in) self->m_viewFocused = false;

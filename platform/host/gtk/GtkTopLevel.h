@@ -126,6 +126,9 @@ private:
     // The desktop has restored the window of its own accord: the window
     // system decides, through the system command.
     void restoredByDesktop();
+    // The desktop has given the window activation (its xdg-shell state, or
+    // the keyboard), or taken it away.
+    void activated(bool active);
     // A press or a key has come to the window.
     void inputArrives();
 

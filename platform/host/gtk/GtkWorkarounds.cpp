@@ -1,5 +1,6 @@
 #include "host/gtk/GtkWorkarounds.h"
 
+#include <gdk/gdkwayland.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -32,6 +33,15 @@ bool GtkWorkarounds::startWithoutGl()
     }
     g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, dropGlDisabledWarning, nullptr);
     return started;
+}
+
+void GtkWorkarounds::undecoratedOnWayland(GtkWidget* window)
+{
+    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         GdkWindow* gdk = gtk_widget_get_window(widget);
+                         if (gdk && GDK_IS_WAYLAND_WINDOW(gdk)) gdk_wayland_window_announce_csd(gdk);
+                     }),
+                     nullptr);
 }
 
 bool GtkWorkarounds::repeatedPress(const GdkEventButton* event)

@@ -20,6 +20,13 @@
 //     reported. The window system makes no double clicks of its own, so
 //     those repeat presses it has had. Can go with GTK 4, whose events
 //     carry a press count instead.
+//   - Undecorated windows on Wayland (undecoratedOnWayland): GTK 3 tells a
+//     compositor that offers server-side decorations (the KDE protocol,
+//     which sway and KWin offer) to decorate a window that has none of its
+//     own, so sway draws its title bar and border around the undecorated
+//     pair. The window says that it decorates itself instead, once it is
+//     realized. Can go with GTK 4, which asks for client-side decorations
+//     for an undecorated window.
 //
 // The backend (host/gtk/GtkBackend.h) owns one KeyEchoes object.
 #pragma once
@@ -42,6 +49,10 @@ public:
     // process) is dropped; every other message goes where it would have
     // gone. Whether GTK could start.
     static bool startWithoutGl();
+
+    // Has the undecorated GTK window `window` tell the Wayland compositor,
+    // each time it is realized, that it decorates itself.
+    static void undecoratedOnWayland(GtkWidget* window);
 
     // A press GDK reports a second time as part of a double or triple click.
     static bool repeatedPress(const GdkEventButton* event);
