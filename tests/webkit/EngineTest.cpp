@@ -1,16 +1,15 @@
-// The WebKitGTK engine over a real control window on a real X server:
-// the events of a page with a frame (from an address on loopback, and
-// from an ordinary address reached through a proxy, as the portal is),
-// window.external in the top frame and in a frame, the document host's
-// answers (scroll bars, frame borders, context menu), keys that reach the
-// page only through key(), the view following its window, silent mode,
-// and no WebKit process left once the session has gone.
+// The WebKitGTK engine over a real control window on a real X server,
+// beyond what the engine suite (tests/engines, run here by WebKitDriver.cpp)
+// checks on every engine: how frames are named (redirects, a page left, a
+// frame that navigates on its own, an address reached through a proxy, as
+// the portal is), window.external in a frame, keys that reach the page only
+// through key(), the view following its window, silent mode, and no WebKit
+// process left once the session has gone.
 #include "WebKitFixture.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace quarrow::test {
@@ -32,36 +31,6 @@ protected:
         return "http://portal.test/";
     }
 };
-
-TEST_P(WebKitEventsTest, FramesNavigateAndCompleteBeforeTheTopDocumentCompletes)
-{
-    const std::string base = root();
-    const std::u16string top = wide(base + "index.html"), inner = wide(base + "inner.html");
-    ASSERT_TRUE(load(base + "index.html"));
-    ASSERT_TRUE(runUntil([&] { return site.has(Kind::DocumentComplete, top, _T("")); }));
-
-    const long navigateTop = site.indexOf(Kind::BeforeNavigate, top, _T(""));
-    const long navigateFrame = site.indexOf(Kind::BeforeNavigate, inner, _T("side"));
-    const long completeFrame = site.indexOf(Kind::DocumentComplete, inner, _T("side"));
-    const long completeTop = site.indexOf(Kind::DocumentComplete, top, _T(""));
-    ASSERT_GE(navigateTop, 0);
-    ASSERT_GE(navigateFrame, 0) << "the frame's navigation is not named";
-    ASSERT_GE(completeFrame, 0);
-    EXPECT_LT(navigateTop, navigateFrame);
-    EXPECT_LT(navigateFrame, completeFrame);
-    EXPECT_LT(completeFrame, completeTop);
-    // No frame's navigation passes for the top frame's.
-    for (const EngineEvent& e : site.events) {
-        if (e.kind == Kind::BeforeNavigate && e.frame.empty()) {
-            EXPECT_EQ(e.url, top);
-        }
-    }
-    // One document's scripts start in each frame, before its load ends.
-    int scripts = 0;
-    for (long i = navigateTop; i < completeTop; ++i) scripts += site.events[size_t(i)].kind == Kind::BeforeScriptExecute;
-    EXPECT_EQ(scripts, 2);
-    EXPECT_EQ(engine->location(), top);
-}
 
 TEST_P(WebKitEventsTest, ARedirectOfTheTopFrameIsATopFrameNavigationToo)
 {
@@ -102,6 +71,18 @@ INSTANTIATE_TEST_SUITE_P(Origins, WebKitEventsTest, ::testing::Values(Origin::Lo
                          [](const auto& info) { return info.param == Origin::Loopback ? "Loopback" : "Proxied"; });
 
 using WebKitEngineTest = WebKitTest;
+
+TEST_F(WebKitEngineTest, AFrameOfAPageReachedThroughAProxyIsNamedAsOnLoopback)
+{
+    // The order of the events is the engine suite's (tests/engines); an
+    // ordinary address reached through a proxy, as the portal is, must
+    // name its frame as well.
+    useProxy();
+    const std::u16string inner = wide("http://portal.test/inner.html");
+    ASSERT_TRUE(load("http://portal.test/index.html"));
+    ASSERT_TRUE(runUntil([&] { return site.has(Kind::DocumentComplete, inner, _T("side")); }));
+    EXPECT_TRUE(site.has(Kind::BeforeNavigate, inner, _T("side")));
+}
 
 TEST_F(WebKitEngineTest, NavigatingFromInsideAnEventStartsTheNextLoadAndClosingStopsAllEvents)
 {
@@ -151,18 +132,15 @@ TEST_F(WebKitEngineTest, ACookieAPageSetsGoesWithTheFormItSubmitsForTheRestOfThe
 // ---------------------------------------------------------------------------
 // window.external
 
-TEST_F(WebKitEngineTest, PageScriptReadsTheExternalObjectInTheTopFrameAndInAFrame)
+TEST_F(WebKitEngineTest, PageScriptReadsTheExternalObjectInAFrameAndKeepsItsOwnMembers)
 {
     ASSERT_TRUE(load(portal.loopbackRoot() + "index.html"));
+    // The top frame's round trip is the engine suite's (tests/engines).
     const struct {
         const char* script;
         const char* value;
     } cases[] = {
-        {"window.external.xxyyzz", "Wibble"},
         {"window.external.xxyq", "Wibble"},
-        {"typeof window.external.nothing", "undefined"},
-        // a name the object knows whose value is no string
-        {"typeof window.external.count", "undefined"},
         {"frames.side.external.xxyyzz", "Wibble"},
         {"frames.side.external.xxyq", "Wibble"},
         {"typeof frames.side.external.nothing", "undefined"},
@@ -170,74 +148,10 @@ TEST_F(WebKitEngineTest, PageScriptReadsTheExternalObjectInTheTopFrameAndInAFram
         {"String(window.external)", "[object External]"},
     };
     for (const auto& c : cases) EXPECT_EQ(js(c.script), c.value) << c.script;
-    EXPECT_EQ(std::count(site.external.asked.begin(), site.external.asked.end(), _T("xxyyzz")), 2);
+    EXPECT_EQ(std::count(site.external.asked.begin(), site.external.asked.end(), _T("xxyyzz")), 1);
     // Every reference the engine took was given back.
     EXPECT_EQ(site.external.refs, 0u);
 }
-
-// ---------------------------------------------------------------------------
-// The document host's answers
-
-class WebKitHostFlagsTest : public WebKitTest, public ::testing::WithParamInterface<DWORD> {};
-
-TEST_P(WebKitHostFlagsTest, ScrollBarsAndFrameBordersFollowTheHostFlags)
-{
-    site.flags = GetParam();
-    ASSERT_TRUE(load(portal.loopbackRoot() + "index.html"));
-    ASSERT_EQ(js("document.documentElement.scrollHeight > window.innerHeight"), "true");
-    const bool scrollBar = !(GetParam() & 0x8);
-    EXPECT_EQ(js("window.innerWidth == document.documentElement.clientWidth"), scrollBar ? "false" : "true");
-    const bool border = !(GetParam() & 0x4);
-    EXPECT_EQ(js("getComputedStyle(document.querySelector('iframe')).borderTopStyle"), border ? "inset" : "none");
-}
-
-INSTANTIATE_TEST_SUITE_P(Flags, WebKitHostFlagsTest, ::testing::Values(DWORD(0x0C), DWORD(0x08), DWORD(0x04), DWORD(0)));
-
-// The popup windows (menus) mapped on the screen now.
-int mappedPopups(ScreenProbe& probe)
-{
-    probe.sync();
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    int popups = 0;
-    if (!XQueryTree(probe.display(), probe.root(), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(probe.display(), children[i], &a) && a.override_redirect &&
-            a.map_state == IsViewable) {
-            ++popups;
-        }
-    }
-    if (children) XFree(children);
-    return popups;
-}
-
-class WebKitContextMenuTest : public WebKitTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(WebKitContextMenuTest, ARightClickOpensAMenuOnlyWhenTheHostDoesNotClaimIt)
-{
-    site.claimMenu = GetParam();
-    ASSERT_TRUE(load(portal.loopbackRoot() + "index.html"));
-    ASSERT_EQ(mappedPopups(*probe), 0);
-    const POINT at{kFrame.left + kControl.left + 300, kFrame.top + kControl.top + 250};
-    probe->click(at.x, at.y, 3);
-    ASSERT_TRUE(runUntil([&] { return !site.menus.empty(); }));
-    EXPECT_EQ(site.menus[0].id, 0u); // over the page's plain content
-    EXPECT_EQ(site.menus[0].screen.x, at.x);
-    EXPECT_EQ(site.menus[0].screen.y, at.y);
-    if (site.claimMenu) {
-        // A menu WebKit shows maps as soon as the signal has returned.
-        gdk_display_sync(backend->display());
-        host->pump();
-        EXPECT_EQ(mappedPopups(*probe), 0);
-    } else {
-        EXPECT_TRUE(runUntil([&] { return mappedPopups(*probe) > 0; }));
-        probe->tap(XK_Escape);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Claimed, WebKitContextMenuTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Claimed" : "NotClaimed"; });
 
 // ---------------------------------------------------------------------------
 // Keys and focus

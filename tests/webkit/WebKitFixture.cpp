@@ -4,6 +4,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace quarrow::test {
 
 // ---------------------------------------------------------------------------
@@ -74,7 +80,7 @@ int RecordingHost::count(EngineEvent::Kind kind) const
 // ---------------------------------------------------------------------------
 // The fixture
 
-void WebKitTest::addPages()
+void addTestPages(TestPortal& portal)
 {
     portal.addPage("index.html", R"(<!DOCTYPE html>
 <html><head><title>top</title></head>
@@ -85,6 +91,8 @@ void WebKitTest::addPages()
     portal.addPage("inner.html", R"(<!DOCTYPE html>
 <html><body><p>inner</p></body></html>)");
 }
+
+void WebKitTest::addPages() { addTestPages(portal); }
 
 void WebKitTest::SetUp()
 {
@@ -151,7 +159,7 @@ bool WebKitTest::load(const std::string& url)
         20000);
 }
 
-std::string WebKitTest::js(const std::string& script)
+std::string runScript(Host& host, GtkBackend& backend, WebKitWebView* view, const std::string& script)
 {
     struct Result {
         bool done = false;
@@ -161,7 +169,7 @@ std::string WebKitTest::js(const std::string& script)
     // result belongs to both.
     auto result = std::make_shared<Result>();
     webkit_web_view_evaluate_javascript(
-        engine->view(), script.c_str(), -1, nullptr, nullptr, nullptr,
+        view, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* async, gpointer data) {
             auto* held = static_cast<std::shared_ptr<Result>*>(data);
             Result& r = **held;
@@ -182,9 +190,11 @@ std::string WebKitTest::js(const std::string& script)
         new std::shared_ptr<Result>(result));
     // The answer comes from the loop (and page script may call back into
     // the launcher meanwhile, answered from the same loop).
-    if (!runUntil([&] { return result->done; }, 20000)) return "error: no answer from the page";
+    if (!runGtkUntil(host, backend, [&] { return result->done; }, 20000)) return "error: no answer from the page";
     return result->text;
 }
+
+std::string WebKitTest::js(const std::string& script) { return runScript(*host, *backend, engine->view(), script); }
 
 std::string WebKitTest::waitForJs(const std::string& script, const std::string& expected)
 {
@@ -200,6 +210,37 @@ std::vector<int> webkitChildren()
         if (child.name.rfind("WebKit", 0) == 0) children.push_back(child.pid);
     }
     return children;
+}
+
+int mappedPopups(ScreenProbe& probe)
+{
+    probe.sync();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int popups = 0;
+    if (!XQueryTree(probe.display(), probe.root(), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(probe.display(), children[i], &a) && a.override_redirect &&
+            a.map_state == IsViewable) {
+            ++popups;
+        }
+    }
+    if (children) XFree(children);
+    return popups;
+}
+
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 } // namespace quarrow::test

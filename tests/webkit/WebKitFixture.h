@@ -10,6 +10,8 @@
 #include "GtkFixture.h"
 #include "TestPortal.h"
 
+#include "engines/EngineSuite.h"
+
 #include "host/browser/webkit/WebKitEngine.h"
 #include "host/browser/webkit/WebKitSession.h"
 #include "win32/OAIdl.h"
@@ -39,12 +41,6 @@ public:
 
     ULONG refs = 0;
     std::vector<std::u16string> asked; // names, in the order looked up
-};
-
-struct EngineEvent {
-    enum Kind { BeforeNavigate, DocumentComplete, BeforeScriptExecute } kind;
-    std::u16string url;
-    std::u16string frame;
 };
 
 class RecordingHost final : public BrowserEngineHost {
@@ -124,5 +120,14 @@ protected:
 
 // The WebKit processes that are children of this test program and run.
 std::vector<int> webkitChildren();
+
+// The pages of WebKitTest::addPages, for a portal of any test's.
+void addTestPages(TestPortal& portal);
+// WebKitTest::js over any view and window system.
+std::string runScript(Host& host, GtkBackend& backend, WebKitWebView* view, const std::string& script);
+// The popup windows (menus) mapped on the screen now.
+int mappedPopups(ScreenProbe& probe);
+// A loopback port nothing listens on: one the kernel just gave and took back.
+int closedPort();
 
 } // namespace quarrow::test

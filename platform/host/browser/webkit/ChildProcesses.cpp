@@ -22,14 +22,18 @@ std::string readStat(const char* pid)
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-} // namespace
+// A running process with its parent.
+struct Listed {
+    ChildProcess process;
+    pid_t parent;
+};
 
-std::vector<ChildProcess> RunningChildren()
+// Every running process that can be read, zombies left out.
+std::vector<Listed> runningProcesses()
 {
-    std::vector<ChildProcess> children;
+    std::vector<Listed> listed;
     DIR* proc = opendir("/proc");
-    if (!proc) return children;
-    const pid_t self = getpid();
+    if (!proc) return listed;
     while (dirent* d = readdir(proc)) {
         const long pid = std::atol(d->d_name);
         if (pid <= 0) continue;
@@ -38,13 +42,41 @@ std::vector<ChildProcess> RunningChildren()
         // it is what lies between the first '(' and the last ')'.
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
-        const char state = stat[close + 2];
+        if (stat[close + 2] == 'Z') continue;
         const long parent = std::strtol(stat.c_str() + close + 4, nullptr, 10);
-        if (parent != self || state == 'Z') continue;
-        children.push_back(ChildProcess{static_cast<pid_t>(pid), stat.substr(open + 1, close - open - 1)});
+        listed.push_back(Listed{ChildProcess{static_cast<pid_t>(pid), stat.substr(open + 1, close - open - 1)},
+                                static_cast<pid_t>(parent)});
     }
     closedir(proc);
+    return listed;
+}
+
+} // namespace
+
+std::vector<ChildProcess> RunningChildren()
+{
+    std::vector<ChildProcess> children;
+    const pid_t self = getpid();
+    for (const Listed& l : runningProcesses()) {
+        if (l.parent == self) children.push_back(l.process);
+    }
     return children;
+}
+
+std::vector<ChildProcess> RunningDescendants()
+{
+    const std::vector<Listed> all = runningProcesses();
+    std::vector<pid_t> parents{getpid()};
+    std::vector<ChildProcess> found;
+    // Each round finds the children of the last round's processes.
+    for (size_t from = 0; from < parents.size(); ++from) {
+        for (const Listed& l : all) {
+            if (l.parent != parents[from]) continue;
+            found.push_back(l.process);
+            parents.push_back(l.process.pid);
+        }
+    }
+    return found;
 }
 
 } // namespace quarrow
