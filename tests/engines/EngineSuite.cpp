@@ -25,7 +25,8 @@ HRESULT SuiteExternal::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, 
     HRESULT hr = S_OK;
     for (UINT i = 0; i < count; ++i) {
         const std::u16string name = names[i];
-        ids[i] = name == u"xxyyzz" ? kWibble : name == u"count" ? kCount : DISPID_UNKNOWN;
+        asked.push_back(name);
+        ids[i] = name.rfind(u"xxy", 0) == 0 ? kWibble : name == u"count" ? kCount : DISPID_UNKNOWN;
         if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
@@ -51,6 +52,13 @@ long SuiteHost::indexOf(EngineEvent::Kind kind, const std::u16string& url, const
         if (events[i].kind == kind && events[i].url == url && events[i].frame == frame) return static_cast<long>(i);
     }
     return -1;
+}
+
+int SuiteHost::count(EngineEvent::Kind kind) const
+{
+    int n = 0;
+    for (const EngineEvent& e : events) n += e.kind == kind;
+    return n;
 }
 
 void EngineBehaviour::SetUp()

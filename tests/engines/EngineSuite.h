@@ -24,8 +24,9 @@
 
 namespace quarrow::test {
 
-// The launcher's external object as page script sees it: "xxyyzz" reads
-// "Wibble"; "count" is a property whose value is a number, not a string.
+// The launcher's external object as page script sees it: names beginning
+// with "xxy" (its "xxyyzz") read "Wibble"; "count" is a property whose value
+// is a number, not a string. It records the names it was asked for.
 class SuiteExternal final : public IDispatch {
 public:
     STDMETHOD(QueryInterface)(REFIID riid, void** out) override;
@@ -38,6 +39,7 @@ public:
                       UINT*) override;
 
     ULONG refs = 0;
+    std::vector<std::u16string> asked; // names, in the order looked up
 };
 
 struct EngineEvent {
@@ -85,6 +87,7 @@ public:
     {
         return indexOf(kind, url, frame) >= 0;
     }
+    int count(EngineEvent::Kind kind) const;
 
     DWORD flags = 0x0C;
     bool claimMenu = true;

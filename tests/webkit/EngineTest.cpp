@@ -7,6 +7,8 @@
 // process left once the session has gone.
 #include "WebKitFixture.h"
 
+#include "host/browser/NativeViewHost.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -251,6 +253,50 @@ TEST_F(WebKitPlacementTest, TheViewFollowsItsWindowAndWaitsForItsTopLevelWindowT
     ShowWindow(site.control, SW_HIDE);
     engine->windowChanged();
     EXPECT_EQ(waitForPixel(1000 + 250 + 100, 100 + 200 + 75, kWhite), kWhite);
+}
+
+// A screen of the test's own for the engine's view: it records what the
+// engine asks of it.
+class RecordingViews final : public NativeViewHost {
+public:
+    void attachView(HWND window, GtkWidget* view) override
+    {
+        calls.push_back("attach");
+        attachedTo = window;
+        attached = view;
+    }
+    void detachView(HWND) override { calls.push_back("detach"); }
+    void placeViews() override { calls.push_back("place"); }
+    bool deliverKey(GtkWidget* view, LPARAM token) override
+    {
+        calls.push_back(view == attached ? "key " + std::to_string(token) : "key to another view");
+        return true;
+    }
+
+    std::vector<std::string> calls;
+    HWND attachedTo = nullptr;
+    GtkWidget* attached = nullptr;
+};
+
+TEST_F(WebKitEngineTest, TheViewIsHostedOnlyThroughTheNativeViewHostAndKeysKeepTheirNativeEvent)
+{
+    engine.reset();
+    session.reset();
+    RecordingViews views;
+    WebKitSession own(views);
+    {
+        WebKitEngine e(site, own);
+        EXPECT_EQ(views.attachedTo, site.control);
+        EXPECT_EQ(views.attached, GTK_WIDGET(e.view()));
+        e.windowChanged();
+        // Each key goes to the view as the very native event it came
+        // from; WebKit makes a key's characters from that event itself.
+        e.key(MSG{site.control, WM_KEYDOWN, 'A', 1, 0, {0, 0}}, 41);
+        e.key(MSG{site.control, WM_CHAR, 'a', 1, 0, {0, 0}}, 41);
+        e.key(MSG{site.control, WM_KEYUP, 'A', 1, 0, {0, 0}}, 42);
+        e.close();
+        EXPECT_EQ(views.calls, (std::vector<std::string>{"attach", "place", "key 41", "key 42", "detach"}));
+    }
 }
 
 TEST_F(WebKitEngineTest, SilentSuppressesTheScriptDialogs)

@@ -1,10 +1,10 @@
 // Shared pieces of the WebKit engine tests: the GTK screen and window
 // system of the GTK tests (GtkFixture.h), a top-level window with a child
-// window that plays the WebBrowser control, a host that records what the
-// engine raises and answers as the launcher's document host does (flags
-// 0x0C, context menu claimed, an external object that knows names
-// beginning with "xxy"), a web session with the extension beside the test
-// program, an engine over the child window, and the test pages' server.
+// window that plays the WebBrowser control, the engine suite's host
+// (tests/engines/EngineSuite.h), which records what the engine raises and
+// answers as the launcher's document host does, a web session with the
+// extension beside the test program, an engine over the child window, and
+// the test pages' server.
 #pragma once
 
 #include "GtkFixture.h"
@@ -14,75 +14,12 @@
 
 #include "host/browser/webkit/WebKitEngine.h"
 #include "host/browser/webkit/WebKitSession.h"
-#include "win32/OAIdl.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace quarrow::test {
-
-// The launcher's external object as page script sees it: names beginning
-// with "xxy" are DISPID 12345 and read "Wibble"; "count" is a property
-// whose value is a number, not a string.
-class FakeExternal final : public IDispatch {
-public:
-    static constexpr DISPID kWibble = 12345;
-    static constexpr DISPID kCount = 7;
-
-    STDMETHOD(QueryInterface)(REFIID riid, void** out) override;
-    STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
-    STDMETHOD_(ULONG, Release)() override { return --refs; }
-    STDMETHOD(GetTypeInfoCount)(UINT*) override { return E_NOTIMPL; }
-    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-    STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                      UINT*) override;
-
-    ULONG refs = 0;
-    std::vector<std::u16string> asked; // names, in the order looked up
-};
-
-class RecordingHost final : public BrowserEngineHost {
-public:
-    void beforeNavigate(const std::u16string& url, const std::u16string& frame) override
-    {
-        events.push_back({EngineEvent::BeforeNavigate, url, frame});
-    }
-    void documentComplete(const std::u16string& url, const std::u16string& frame) override
-    {
-        events.push_back({EngineEvent::DocumentComplete, url, frame});
-    }
-    void beforeScriptExecute() override { events.push_back({EngineEvent::BeforeScriptExecute, {}, {}}); }
-    DWORD hostInfoFlags() override { return flags; }
-    bool hostClaimsContextMenu(DWORD menuId, POINT screen) override
-    {
-        menus.push_back({menuId, screen});
-        return claimMenu;
-    }
-    bool hostTranslatesAccelerator(const MSG&) override { return false; }
-    IDispatch* hostExternal() override
-    {
-        external.AddRef();
-        return &external;
-    }
-    HWND window() const override { return control; }
-
-    bool has(EngineEvent::Kind kind, const std::u16string& url, const std::u16string& frame) const;
-    long indexOf(EngineEvent::Kind kind, const std::u16string& url, const std::u16string& frame) const;
-    int count(EngineEvent::Kind kind) const;
-
-    struct Menu {
-        DWORD id;
-        POINT screen;
-    };
-    DWORD flags = 0x0C;
-    bool claimMenu = true;
-    HWND control = nullptr;
-    FakeExternal external;
-    std::vector<EngineEvent> events;
-    std::vector<Menu> menus;
-};
 
 class WebKitTest : public GtkTest {
 protected:
@@ -113,7 +50,7 @@ protected:
     TestPortal portal;
     std::unique_ptr<WebKitSession> session;
     std::unique_ptr<WebKitEngine> engine;
-    RecordingHost site;
+    SuiteHost site; // the engine suite's host, as the launcher's document host answers
     HWND frame = nullptr;
     bool forwardKeys = true;
 };
