@@ -13,6 +13,7 @@
 
 #include "win32/WinDef.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -77,6 +78,18 @@ public:
 
     // Readies a new GTK window for this desktop, before it is realized.
     virtual void prepare(GtkWidget*) {}
+
+    // Whether the state the desktop gives a window as it maps (a configure:
+    // its size, its activation) shows only once the window has answered it
+    // with a new frame (xdg-shell's configure, acknowledged with the next
+    // commit; sway shows nothing of the window until then), rather than at
+    // once (X11).
+    virtual bool showsStateWithNextFrame() const { return false; }
+
+    // Whether the frame `frame` of a GTK window's frame clock, which has
+    // drawn, is on the screen. On X11 a drawing is as good as shown once
+    // it has been sent to the X server (every flush does that).
+    virtual bool framePresented(GtkWidget*, int64_t) const { return true; }
 
     // The X window of a realized GTK window; 0 on a display without X.
     virtual unsigned long xid(GtkWidget* window) const = 0;

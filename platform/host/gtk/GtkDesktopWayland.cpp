@@ -31,6 +31,15 @@ void GtkDesktopWayland::giveKeyboard(GtkWidget* window)
     if (GdkWindow* gdk = gtk_widget_get_window(window)) gdk_window_focus(gdk, GDK_CURRENT_TIME);
 }
 
+bool GtkDesktopWayland::framePresented(GtkWidget* window, int64_t frame) const
+{
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    if (!clock) return true;
+    // Timings older than the clock's short history are long presented.
+    GdkFrameTimings* timings = gdk_frame_clock_get_timings(clock, frame);
+    return !timings || gdk_frame_timings_get_complete(timings);
+}
+
 void GtkDesktopWayland::prepare(GtkWidget* window) { GtkWorkarounds::undecoratedOnWayland(window); }
 
 } // namespace quarrow

@@ -29,11 +29,16 @@ public:
     bool movesWindows() const override { return true; }
     bool confirmsMinimise() const override { return false; }
     bool reportsActivation() const override { return true; }
+    bool showsStateWithNextFrame() const override { return true; }
     void giveKeyboard(GtkWidget* window) override;
     // An undecorated window tells the compositor that it decorates itself
     // (GtkWorkarounds::undecoratedOnWayland).
     void prepare(GtkWidget* window) override;
     std::optional<POINT> placement(GtkWidget*) const override { return std::nullopt; }
+    // Once the compositor has presented the frame (the surface's frame
+    // callback, or its presentation feedback where it gives one), as GDK
+    // records it in the frame's timings.
+    bool framePresented(GtkWidget* window, int64_t frame) const override;
     unsigned long xid(GtkWidget*) const override { return 0; }
     bool showsFirstFrame() const override { return false; }
 

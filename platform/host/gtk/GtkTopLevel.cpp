@@ -301,7 +301,10 @@ void GtkTopLevel::applyShape()
     gtk_widget_shape_combine_region(m_window, region);
     // A window with nothing to show is never exposed and never drawn; it
     // is as presented as it will get.
-    if (region && cairo_region_is_empty(region)) m_drawnSerial = m_contentSerial;
+    if (region && cairo_region_is_empty(region)) {
+        m_drawnSerial = m_contentSerial;
+        m_drawnFrame = -1;
+    }
     if (region) cairo_region_destroy(region);
 }
 
@@ -408,6 +411,12 @@ void GtkTopLevel::applyVisibility(const State& state)
     }
 }
 
+bool GtkTopLevel::presented() const
+{
+    return m_mapped && m_drawnSerial == m_contentSerial &&
+           (m_drawnFrame < 0 || m_backend.desktop().framePresented(m_window, m_drawnFrame));
+}
+
 void GtkTopLevel::focus()
 {
     m_focusWanted = true;
@@ -445,6 +454,19 @@ int GtkTopLevel::onDraw(GtkWidget*, cairo_t* cr, void* data)
     // Native views inside the window draw over its pixels.
     gtk_container_propagate_draw(GTK_CONTAINER(self->m_window), self->m_fixed, cr);
     self->m_drawnSerial = self->m_contentSerial;
+    if (self->m_answerMap) {
+        // The desktop answers the window's first frame with the state it
+        // gives it (its size, its activation), and shows the window in that
+        // state only with the window's next frame: until that frame is on
+        // the screen the window is not presented, so that work that waits
+        // for the screen (loading the browser engine, which holds the
+        // thread a while) does not hold it back.
+        self->m_answerMap = false;
+        ++self->m_contentSerial;
+        gtk_widget_queue_draw(self->m_window);
+    }
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(self->m_window);
+    self->m_drawnFrame = clock ? gdk_frame_clock_get_frame_counter(clock) : -1;
     return TRUE;
 }
 
@@ -627,6 +649,7 @@ int GtkTopLevel::onMap(GtkWidget*, GdkEventAny*, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
     self->m_mapped = true;
+    self->m_answerMap = self->m_backend.desktop().showsStateWithNextFrame();
     // A compositor that places windows itself does so as the window maps:
     // before the map (weston), so that it is where the window is now, or
     // with the first configure after it.

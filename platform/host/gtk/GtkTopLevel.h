@@ -79,8 +79,9 @@ public:
     // The X server has mapped the window (it may still wait for its first
     // drawing).
     bool mapped() const { return m_mapped; }
-    // Mapped, and the latest content has been drawn into it.
-    bool presented() const { return m_mapped && m_drawnSerial == m_contentSerial; }
+    // Mapped, and the latest content has been drawn into it and, where the
+    // desktop tells (GtkDesktop::framePresented), put on the screen.
+    bool presented() const;
     bool shownOnScreen() const { return m_shown && !m_iconified; }
 
     // Gives the window the keyboard focus (and raises it) once it is mapped.
@@ -172,6 +173,13 @@ private:
     std::vector<Area> m_areas;
     uint64_t m_contentSerial = 0;
     uint64_t m_drawnSerial = 0;
+    // The frame of the window's frame clock that drew the latest content (-1:
+    // none, the window has nothing to draw).
+    int64_t m_drawnFrame = -1;
+    // Mapped where the desktop shows the state it gives a window only with
+    // the window's next frame (GtkDesktop::showsStateWithNextFrame): the
+    // first frame is followed by one more before the window is presented.
+    bool m_answerMap = false;
 
     std::u16string m_title;
     bool m_titleApplied = false;
