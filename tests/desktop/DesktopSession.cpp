@@ -88,6 +88,7 @@ const std::vector<DesktopKind>& NestedDesktops()
         {"weston_native", true, true, true},
         {"sway_native", true, true, true},
         {"mutter_native", true, true, true},
+        {"kwin_native", true, true, true},
     };
     return desktops;
 }
@@ -331,6 +332,10 @@ bool DesktopSession::startNested(std::string& error)
         ok = startProcess({"mutter", "--nested", "--wayland", "--sm-disable", "--wayland-display=" + socket, "--",
                            announcer},
                           "mutter", error);
+    } else if (name == "kwin_native") {
+        ok = startProcess({"kwin_wayland", "--x11-display", outer, "--xwayland", "--socket", socket, "--width", "1920",
+                           "--height", "1080", announcer},
+                          "kwin", error);
     } else {
         error = "no such nested desktop: " + name;
     }
