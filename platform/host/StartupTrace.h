@@ -22,19 +22,25 @@
 #include <time.h>
 #include <unistd.h>
 
-/* One write, so that the lines of several threads or processes on the same
- * standard error never interleave. */
-static inline void quarrow_startup_mark(const char* name)
+/* A mark at `ms` on the monotonic clock, in one write, so that the lines
+ * of several threads or processes on the same standard error never
+ * interleave. */
+static inline void quarrow_startup_mark_at(const char* name, double ms)
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
     char line[128];
-    const int n = snprintf(line, sizeof line, "quarrow-mark %s %.3f\n", name,
-                           (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6);
+    const int n = snprintf(line, sizeof line, "quarrow-mark %s %.3f\n", name, ms);
     if (n > 0 && (size_t)n < sizeof line) {
         ssize_t ignored = write(2, line, (size_t)n);
         (void)ignored;
     }
+}
+
+/* A mark now. */
+static inline void quarrow_startup_mark(const char* name)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    quarrow_startup_mark_at(name, (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1e6);
 }
 #define QUARROW_STARTUP_MARK(name) quarrow_startup_mark(name)
 

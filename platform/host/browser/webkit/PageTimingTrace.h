@@ -37,12 +37,7 @@ static inline void quarrow_page_timing_read(GObject* view, GAsyncResult* result,
         const double epoch = strtod(cursor, &end);
         if (end == cursor) break;
         cursor = end;
-        char line[128];
-        const int n = snprintf(line, sizeof line, "quarrow-mark %s %.3f\n", names[i], epoch - offset);
-        if (n > 0 && (size_t)n < sizeof line) {
-            ssize_t ignored = write(2, line, (size_t)n);
-            (void)ignored;
-        }
+        quarrow_startup_mark_at(names[i], epoch - offset);
     }
     g_free(text);
     g_object_unref(value);
