@@ -1,5 +1,6 @@
 #include "host/browser/webkit/extension/ExtensionRuntime.h"
 
+#include "host/StartupTrace.h"
 #include "host/browser/webkit/PanelPages.h"
 #include "host/browser/webkit/extension/ExternalObject.h"
 
@@ -85,6 +86,7 @@ void ExtensionRuntime::tell(int kind, uint64_t page, const std::string& first, c
 
 void ExtensionRuntime::onPageCreated(WebKitWebExtension*, WebKitWebPage* page, void* self)
 {
+    QUARROW_STARTUP_MARK("web-page-created");
     g_signal_connect(page, "send-request", G_CALLBACK(onSendRequest), self);
 }
 
