@@ -118,18 +118,7 @@ pages="$build/bench/tree_pages"
 # -- what this script starts, and how it is stopped ----------------------------
 work="$(mktemp -d)"
 pids=()
-stop() {
-    local pid
-    for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in "$@"; do
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-}
+source scripts/lib/processes.bash
 cleanup() {
     local status=$?
     local i
@@ -171,23 +160,9 @@ stop_tree() {
     [ ${#rest[@]} -eq 0 ] || stop "${rest[@]}"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print ""; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # -- the screen and the portal -------------------------------------------------
 screen_w=1280
 screen_h=800
-# Waits until the process started last has written <file> (it says it is
-# ready there), for at most <seconds>; fails with <what> and the last line
-# of <log> if the process ends first.
-wait_for_file() {
-    local file="$1" seconds="$2" what="$3" log="$4"
-    for _ in $(seq $((seconds * 10))); do
-        [ -s "$file" ] && return 0
-        kill -0 "${pids[-1]}" 2>/dev/null || fail "$what cannot start: $(tail -n 1 "$log")"
-        sleep 0.1
-    done
-    fail "$what did not start within $seconds s"
-}
 
 # The browsers' data (the launcher's and the bare web view's) goes to
 # folders of the script's own, never the user's: each measured start gets

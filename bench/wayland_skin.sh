@@ -44,18 +44,7 @@ log="$build/wayland-skin.log"
 
 work="$(mktemp -d /tmp/quarrow-wayland-skin-XXXXXX)"
 pids=()
-stop() {
-    local pid
-    for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in "$@"; do
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-}
+source scripts/lib/processes.bash
 cleanup() {
     local status=$?
     local i
@@ -65,17 +54,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-wait_for_file() {
-    local file="$1" seconds="$2" what="$3" log="$4"
-    for _ in $(seq $((seconds * 10))); do
-        [ -s "$file" ] && return 0
-        kill -0 "${pids[-1]}" 2>/dev/null || fail "$what cannot start: $(tail -n 1 "$log")"
-        sleep 0.1
-    done
-    fail "$what did not start within $seconds s"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print ""; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 screen_w=1280
 screen_h=800

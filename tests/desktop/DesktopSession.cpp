@@ -145,7 +145,7 @@ bool DesktopSession::start(std::string& error)
     return m_kind.wayland ? startWayland(error) : startX11(error);
 }
 
-bool DesktopSession::startX11(std::string& error)
+bool DesktopSession::startOwnXServer(std::string& error)
 {
     XServer& server = XServer::instance();
     if (!server.start()) {
@@ -153,6 +153,12 @@ bool DesktopSession::startX11(std::string& error)
         return false;
     }
     m_ownXServer = true;
+    return true;
+}
+
+bool DesktopSession::startX11(std::string& error)
+{
+    if (!startOwnXServer(error)) return false;
     const std::string name = m_kind.name;
     bool ok = false;
     if (name == "openbox_picom") {
@@ -276,13 +282,8 @@ bool DesktopSession::readAnnouncement(const std::string& announced, std::string&
 
 bool DesktopSession::startNested(std::string& error)
 {
-    XServer& server = XServer::instance();
-    if (!server.start()) {
-        error = server.error();
-        return false;
-    }
-    m_ownXServer = true;
-    const std::string outer = server.display();
+    if (!startOwnXServer(error)) return false;
+    const std::string outer = XServer::instance().display();
     // The compositor's sockets go in a runtime folder of its own, short
     // enough for a socket's path; sway runs as nobody where the tests run
     // as root (it refuses root), and owns the folder then.

@@ -69,6 +69,8 @@ public:
     std::string log() const;
 
 private:
+    // The test's Xvfb (XServer), which the desktop runs on.
+    bool startOwnXServer(std::string& error);
     bool startX11(std::string& error);
     bool startWayland(std::string& error);
     bool startNested(std::string& error);

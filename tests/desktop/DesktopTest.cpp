@@ -792,6 +792,15 @@ protected:
         return false;
     }
 
+    // A check that failed may leave the launcher in any state: the next one
+    // starts from a fresh launcher.
+    void restartIfBroken(bool held)
+    {
+        if (held) return;
+        std::string error;
+        ASSERT_TRUE(startLauncher(error)) << error;
+    }
+
     std::string folder, loaderRecord, loaderHold, runtime;
     std::unique_ptr<RunMarker> marker;
     std::unique_ptr<ScreenProbe> probe;
@@ -820,10 +829,6 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
     std::string error;
     ASSERT_TRUE(startLauncher(error)) << error;
     // Typing first: nothing else may have given the page the keyboard.
-    const auto restartIfBroken = [&](bool held) {
-        if (held) return;
-        ASSERT_TRUE(startLauncher(error)) << error;
-    };
     restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
     pause(300);
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
@@ -1055,16 +1060,8 @@ protected:
     {
         static int runs = 0;
         const std::string output = folder + "/session-command-" + std::to_string(++runs) + ".out";
-        ChildProcess process;
-        {
-            ScopedEnvironment environment;
-            sessionEnvironment(environment);
-            std::string error;
-            if (!process.start(command, output, -1, error)) return std::nullopt;
-        }
-        if (!waitUntil([&] { return !process.running(); }, 30000)) return std::nullopt;
-        if (process.ending() != "exited with status 0") return std::nullopt;
-        return ReadLog(output);
+        return RunInSession(command, output, [&](ScopedEnvironment& environment) { sessionEnvironment(environment); },
+                            30000);
     }
 
     // The buttons a screen reader sees, and the one with the keyboard.
@@ -1165,10 +1162,6 @@ TEST_P(OnNestedDesktop, TheLauncherRunsNativelyAsOneWaylandWindow)
         return !last.empty() && sameScreen(last, m_bare);
     }, 20000)) << "the desktop does not settle " << error;
     ASSERT_TRUE(startLauncher(error)) << error;
-    const auto restartIfBroken = [&](bool held) {
-        if (held) return;
-        ASSERT_TRUE(startLauncher(error)) << error;
-    };
     restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
     restartIfBroken(run(Check::NoXConnection, [&] { return checkNoXConnection(); }));
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));

@@ -215,20 +215,8 @@ std::optional<std::string> RealLauncher::runInSession(const std::vector<std::str
 {
     static int runs = 0;
     const std::string output = folder + "/session-command-" + std::to_string(++runs) + ".out";
-    ChildProcess process;
-    {
-        ScopedEnvironment environment;
-        setSessionEnvironment(environment);
-        std::string error;
-        if (!process.start(command, output, -1, error)) {
-            ADD_FAILURE() << error;
-            return std::nullopt;
-        }
-    }
-    if (!waitUntil([&] { return !process.running(); }, timeoutMs)) return std::nullopt;
-    if (process.ending() != "exited with status 0") return std::nullopt;
-    std::ifstream in(output);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return RunInSession(command, output, [&](ScopedEnvironment& environment) { setSessionEnvironment(environment); },
+                        timeoutMs);
 }
 
 bool RealLauncher::waitForStartPage()

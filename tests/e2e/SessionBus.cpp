@@ -16,6 +16,27 @@
 
 namespace quarrow::test {
 
+std::optional<std::string> RunInSession(const std::vector<std::string>& command, const std::string& outputPath,
+                                        const std::function<void(ScopedEnvironment&)>& sessionEnvironment,
+                                        int timeoutMs)
+{
+    ChildProcess process;
+    {
+        ScopedEnvironment environment;
+        sessionEnvironment(environment);
+        std::string error;
+        if (!process.start(command, outputPath, -1, error)) return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (process.running()) {
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (process.ending() != "exited with status 0") return std::nullopt;
+    std::ifstream in(outputPath);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void SetSessionEnvironment(ScopedEnvironment& environment, const std::string& folder, const std::string& runtime,
                            const std::string& runMarker, const SessionBus* bus)
 {

@@ -17,7 +17,10 @@
 
 #include "ChildProcess.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quarrow::test {
 
@@ -32,6 +35,16 @@ class ScopedEnvironment;
 // (or the X display's property, which names the same bus).
 void SetSessionEnvironment(ScopedEnvironment& environment, const std::string& folder, const std::string& runtime,
                            const std::string& runMarker, const class SessionBus* bus);
+
+class ScopedEnvironment;
+
+// Runs `command` in the session's environment (`sessionEnvironment` sets
+// it) with its standard output and error going to `outputPath`, and waits
+// up to `timeoutMs` for it to end; what it wrote, once it has exited with
+// status 0, nothing otherwise.
+std::optional<std::string> RunInSession(const std::vector<std::string>& command, const std::string& outputPath,
+                                        const std::function<void(ScopedEnvironment&)>& sessionEnvironment,
+                                        int timeoutMs);
 
 class SessionBus {
 public:
