@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -325,37 +326,64 @@ std::string unusedDisplay()
     return ":999";
 }
 
-TEST(GtkOpenTest, NoDisplayGivesOneClearLine)
+TEST(GtkOpenTest, TheDisplayComesFromTheSessionAndNoDisplayGivesOneClearLine)
 {
+    // Which display the environment names (Wayland's first, unless
+    // GDK_BACKEND asks for x11 only), and one line when there is none to
+    // open. A name with a colon is an X display's, any other a Wayland
+    // socket's.
     struct Case {
         const char* what;
-        std::string name;
-        const char* expected;
+        std::string name;          // asked for; empty: the session's
+        const char* wayland;       // WAYLAND_DISPLAY (null: unset)
+        const char* backends;      // GDK_BACKEND (null: unset)
+        const char* expected;      // in the error
+        std::string named;         // the display the error names
     };
     const std::string unused = unusedDisplay();
+    const std::string noCompositor = "quarrow-no-compositor";
     const Case cases[] = {
-        {"no display in the environment", "", "no display to show the windows on: neither WAYLAND_DISPLAY nor DISPLAY is set"},
-        {"no server", unused, "cannot open the X display"},
+        {"no display in the environment", "", nullptr, nullptr,
+         "no display to show the windows on: neither WAYLAND_DISPLAY nor DISPLAY is set", ""},
+        {"no X server", unused, nullptr, nullptr, "cannot open the X display", unused},
+        {"no compositor", noCompositor, nullptr, nullptr, "cannot open the Wayland display", noCompositor},
+        {"the session's compositor first", "", noCompositor.c_str(), nullptr, "cannot open the Wayland display",
+         noCompositor},
+        {"GDK_BACKEND=x11 leaves the compositor alone", "", noCompositor.c_str(), "x11",
+         "no X display to show the windows on: DISPLAY is not set", ""},
     };
-    const char* saved = std::getenv("DISPLAY");
-    const std::string keep = saved ? saved : "";
-    const char* savedWayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string keepWayland = savedWayland ? savedWayland : "";
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        unsetenv("GDK_BACKEND");
+        if (c.wayland) setenv("WAYLAND_DISPLAY", c.wayland, 1);
+        if (c.backends) setenv("GDK_BACKEND", c.backends, 1);
         std::string error;
         std::unique_ptr<GtkBackend> b = GtkBackend::open(c.name, error);
         EXPECT_FALSE(b);
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
-        if (!c.name.empty()) {
-            EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        if (!c.named.empty()) {
+            EXPECT_NE(error.find(c.named), std::string::npos) << error;
         }
     }
-    if (saved) setenv("DISPLAY", keep.c_str(), 1);
-    if (savedWayland) setenv("WAYLAND_DISPLAY", keepWayland.c_str(), 1);
+    for (const Saved& s : saved) {
+        if (s.value) {
+            setenv(s.name, s.value->c_str(), 1);
+        } else {
+            unsetenv(s.name);
+        }
+    }
 }
 
 } // namespace
