@@ -90,7 +90,9 @@
 //     polls;
 //   - work that waits for the screen (whenPresented): run from a wait once
 //     every window on screen has been mapped and drawn and the drawing has
-//     been sent to the X server;
+//     been sent to the X server; on Wayland once the compositor has
+//     presented the frame that answers the window's first configure (sway
+//     shows a new window only with that frame);
 //   - a first frame on X11, when asked for (showFirstFrame): the first
 //     flush with pixels puts them on the screen with plain X windows at once
 //     (host/gtk/GtkFirstFrame.h), until GTK's windows are presented, for
@@ -169,7 +171,8 @@ public:
     // live inside the window, above its pixels.
     GtkWidget* container(HWND topLevel) const;
     unsigned long xid(HWND topLevel) const;
-    // Mapped by the X server with its latest content drawn.
+    // Mapped with its latest content drawn (and, on Wayland, presented by
+    // the compositor).
     bool presented(HWND topLevel) const;
 
     // The real key event whose input carried `token` (InputEvent's
