@@ -1215,5 +1215,45 @@ TEST_P(OnNestedDesktop, KeysTypedIntoThePageReachNoX11ClientOfTheSession)
 INSTANTIATE_TEST_SUITE_P(Nested, OnNestedDesktop, ::testing::ValuesIn(NestedDesktops()),
                          [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
 
+// WAYLAND_DISPLAY may name the compositor's socket by an absolute path, as
+// Wayland clients accept: inside the session's runtime folder, or anywhere
+// else. WebKit gives its sandbox only the runtime folder's entry of that
+// name, and a web process that cannot reach the compositor aborts the
+// whole program; the launcher must start as with a socket's name, its web
+// process still in the sandbox.
+class OnNestedDesktopByPath : public OnNestedDesktop {
+protected:
+    void launcherEnvironment(ScopedEnvironment& environment) override
+    {
+        OnNestedDesktop::launcherEnvironment(environment);
+        environment.set("WAYLAND_DISPLAY", m_desktop->waylandRuntime() + "/" + m_desktop->waylandDisplay());
+        // The session's runtime folder, without the compositor's socket.
+        if (m_elsewhere) environment.set("XDG_RUNTIME_DIR", runtime);
+    }
+
+    bool m_elsewhere = false;
+};
+
+TEST_P(OnNestedDesktopByPath, TheLauncherStartsSandboxedWhereTheDisplayIsAnAbsolutePath)
+{
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "the socket outside the runtime folder" : "the socket in the runtime folder");
+        m_elsewhere = elsewhere;
+        std::string error;
+        ASSERT_TRUE(startLauncher(error)) << error;
+        EXPECT_TRUE(keysReachPage("p4")) << "typing does not reach the page";
+        bool sandboxed = false;
+        for (const MarkedProcess& p : marker->processes()) sandboxed = sandboxed || fs::path(p.exe).filename() == "bwrap";
+        const std::string log = ReadLog(folder + "/launcher.log");
+        EXPECT_TRUE(sandboxed) << "no web process runs in WebKit's sandbox; the launcher said:\n" << log;
+        EXPECT_EQ(std::string::npos, log.find("without a sandbox")) << log;
+        stopLauncher();
+    }
+}
+
+// One compositor is enough: what is tested is what the launcher hands WebKit.
+INSTANTIATE_TEST_SUITE_P(Nested, OnNestedDesktopByPath, ::testing::Values(NestedDesktops().front()),
+                         [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quarrow::test

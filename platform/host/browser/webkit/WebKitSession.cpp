@@ -9,6 +9,10 @@
 #include "win32/Utf8.h"
 #include "win32/linux/ExecutableFile.h"
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -50,12 +54,38 @@ int runningHelpers()
 constexpr const char* kBubblewrap = "/usr/bin/bwrap";
 constexpr const char* kDbusProxy = "/usr/bin/xdg-dbus-proxy";
 
+// The compositor's socket when the program is a Wayland client whose
+// WAYLAND_DISPLAY names the socket by an absolute path, which libwayland
+// allows; empty otherwise. WebKit gives its sandbox only the socket at
+// XDG_RUNTIME_DIR joined with WAYLAND_DISPLAY, which is then no file at all,
+// so the web process would not reach the compositor, fall back to X11 and,
+// with no X display, abort the whole program; the session gives the sandbox
+// this socket at its own path instead.
+std::string absoluteWaylandSocket()
+{
+#ifdef GDK_WINDOWING_WAYLAND
+    const char* display = g_getenv("WAYLAND_DISPLAY");
+    GdkDisplay* screen = gdk_display_get_default();
+    if (display && g_path_is_absolute(display) && screen && GDK_IS_WAYLAND_DISPLAY(screen)) return display;
+#endif
+    return {};
+}
+
 // Empty when WebKit's sandbox can start here; otherwise why not, in a few
 // words. WebKit cannot start a web process at all when bubblewrap fails, so
 // the session tries it once itself (a few milliseconds) with the namespaces
-// WebKit asks for.
-std::string probeSandbox()
+// WebKit asks for. `waylandSocket` (absoluteWaylandSocket) must be a path
+// WebKit lets into the sandbox.
+std::string probeSandbox(const std::string& waylandSocket)
 {
+    if (!waylandSocket.empty()) {
+        struct stat st{};
+        bool allowed = stat(waylandSocket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+        for (const char* system : {"/sys/", "/proc/", "/dev/"}) {
+            allowed = allowed && waylandSocket.rfind(system, 0) != 0;
+        }
+        if (!allowed) return "the Wayland display's socket " + waylandSocket + " cannot be given to the sandbox";
+    }
     for (const char* tool : {kBubblewrap, kDbusProxy}) {
         if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) return std::string(tool) + " is not installed";
     }
@@ -127,7 +157,7 @@ std::string channelFolder(std::string& problem)
 } // namespace
 
 WebKitSession::WebKitSession(NativeViewHost& views, const std::string& extensionDirectory)
-    : m_views(views), m_sandboxProblem(probeSandbox()),
+    : m_views(views), m_waylandSocket(absoluteWaylandSocket()), m_sandboxProblem(probeSandbox(m_waylandSocket)),
       m_channelFolder(m_sandboxProblem.empty() ? channelFolder(m_sandboxProblem) : std::string()),
       m_server(*this, m_channelFolder),
       m_extensionDirectory(extensionDirectory.empty() ? defaultExtensionDirectory() : extensionDirectory)
@@ -211,6 +241,8 @@ void WebKitSession::makeContext()
         if (g_file_test(m_extensionDirectory.c_str(), G_FILE_TEST_IS_DIR)) {
             webkit_web_context_add_path_to_sandbox(m_context, m_extensionDirectory.c_str(), TRUE);
         }
+        // The compositor's socket, where WebKit would not look for it.
+        if (!m_waylandSocket.empty()) webkit_web_context_add_path_to_sandbox(m_context, m_waylandSocket.c_str(), FALSE);
     } else {
         std::fprintf(stderr, "quarrow: the web pages run without a sandbox: %s\n", m_sandboxProblem.c_str());
         std::fflush(stderr);

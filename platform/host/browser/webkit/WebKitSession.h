@@ -7,9 +7,11 @@
 //
 // The web processes run in WebKit's bubblewrap sandbox (no network, no
 // files of the user's) where it can run; the channel is then a socket file
-// in a folder of the launcher's own that the sandbox is given. Where it
-// cannot (bwrap or xdg-dbus-proxy missing, no user namespaces), one line
-// says so and they run without it. A web process that uses more memory
+// in a folder of the launcher's own that the sandbox is given, and so is
+// the compositor's socket where WAYLAND_DISPLAY names it by an absolute
+// path (WebKit looks for it only in XDG_RUNTIME_DIR). Where it cannot
+// (bwrap or xdg-dbus-proxy missing, no user namespaces, a socket WebKit
+// will not let in), one line says so and they run without it. A web process that uses more memory
 // than kWebProcessMemoryLimitMiB is ended by WebKit (and its page brought
 // back by its engine); the session ends the web processes itself when it
 // goes, so that none outlives the launcher, whatever its page is doing.
@@ -116,6 +118,9 @@ private:
     void makeContext();
 
     NativeViewHost& m_views;
+    // The compositor's socket, named by an absolute path, that the sandbox
+    // is given; empty when WebKit finds the display itself.
+    std::string m_waylandSocket;
     // Before the server: it decides where the channel's socket lives.
     std::string m_sandboxProblem;
     std::string m_channelFolder;
