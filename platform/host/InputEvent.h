@@ -1,6 +1,8 @@
 // One piece of raw input as a backend delivers it to the window system:
-// the pointer moving, a mouse button or a key going down or up. The window
-// system turns it into window messages (host/InputRouter.h).
+// the pointer moving, a mouse button or a key going down or up, or the
+// desktop asking to close a native window (its close button, Alt+F4, the
+// task list's close). The window system turns it into window messages
+// (host/InputRouter.h), in the order it came.
 #pragma once
 
 #include "win32/WinDef.h"
@@ -8,7 +10,7 @@
 namespace quarrow {
 
 struct InputEvent {
-    enum class Kind { MouseMove, MouseDown, MouseUp, KeyDown, KeyUp };
+    enum class Kind { MouseMove, MouseDown, MouseUp, KeyDown, KeyUp, Close };
     enum Button { Left = 0, Right = 1, Middle = 2 };
 
     Kind kind = Kind::MouseMove;
@@ -23,6 +25,10 @@ struct InputEvent {
     // (GetMessageExtraInfo), so that whoever is handed such a message can
     // give the backend back the very event, never one found again by key.
     LPARAM extraInfo = 0;
+    // The top-level window whose native window the desktop asks to close
+    // (Close): the window system decides which of the windows it shows
+    // the request goes to.
+    HWND window = nullptr;
 };
 
 } // namespace quarrow

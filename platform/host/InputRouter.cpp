@@ -92,6 +92,9 @@ void InputRouter::convert(const InputEvent& e)
     case InputEvent::Kind::MouseMove:
         mouse(e, WM_MOUSEMOVE);
         return;
+    case InputEvent::Kind::Close:
+        close(e);
+        return;
     case InputEvent::Kind::MouseDown:
     case InputEvent::Kind::MouseUp: {
         static const UINT downMessages[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
@@ -121,6 +124,31 @@ void InputRouter::key(const InputEvent& e, bool down)
         if (c) m_characters[time] = c;
     }
     m_queue.push_back(Queued{MSG{target, message, e.virtualKey, lParam, time, m_host.cursor()}, e.extraInfo});
+}
+
+void InputRouter::close(const InputEvent& e)
+{
+    // The desktop knows one native window where the window system may show
+    // a group: a window and the popups it owns. As Alt+F4 does on Windows,
+    // the request goes to the group's active window: the popup that has
+    // the keyboard asks its own question (the overlay's "are you sure"),
+    // while with the owner itself active the owner closes. A window that
+    // is disabled (the owner of a modal box) takes no such request; the
+    // box has the focus and answers its own.
+    const DWORD time = m_host.advanceClock();
+    Window* asked = m_host.window(e.window);
+    if (!asked) return;
+    Window* target = &m_host.topLevelOf(*asked);
+    if (Window* active = m_host.window(m_host.activeWindow())) {
+        for (const Window* o = active; o; o = o->owner) {
+            if (o == target) {
+                target = active;
+                break;
+            }
+        }
+    }
+    if (target->disabledFlag()) return;
+    m_queue.push_back(Queued{MSG{target->handle, WM_SYSCOMMAND, SC_CLOSE, 0, time, m_host.cursor()}, 0});
 }
 
 void InputRouter::mouse(const InputEvent& e, UINT clientMessage)

@@ -1,8 +1,9 @@
 // Turns raw input from the backend into window messages: hit testing
 // through the Z order (layered windows let the pointer through where they
 // are transparent, WM_NCHITTEST answers HTTRANSPARENT pass it on), mouse
-// capture, click activation, keyboard focus, and the key state that
-// GetKeyState reports. Messages wait in the router's queue until the
+// capture, click activation, keyboard focus, the key state that
+// GetKeyState reports, and which window a close request of the desktop's
+// goes to. Messages wait in the router's queue until the
 // message loop takes them, after posted messages and before painting.
 #pragma once
 
@@ -35,6 +36,9 @@ public:
 private:
     void convert(const InputEvent& event);
     void key(const InputEvent& event, bool down);
+    // The desktop asks to close a native window: WM_SYSCOMMAND SC_CLOSE to
+    // the window of its group that is active.
+    void close(const InputEvent& event);
     // `clientMessage` is what the event is in a client area (WM_MOUSEMOVE,
     // WM_LBUTTONDOWN...).
     void mouse(const InputEvent& event, UINT clientMessage);

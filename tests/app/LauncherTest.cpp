@@ -318,6 +318,37 @@ TEST_F(Launcher, TheCloseButtonAsksAndOnlyOkEndsTheProgram)
     EXPECT_TRUE(LoaderArguments(0).empty());
 }
 
+// Alt+F4 on the desktop asks to close the pair's one native window. With
+// the page or a button focused the overlay is the active window, and it
+// asks first; after a click on the artwork the background is, and it ends
+// the program at once, as the original does.
+TEST_F(Launcher, TheDesktopsCloseRequestAsksWhileThePageHasTheKeyboardAndNotAfterAClickOnTheArtwork)
+{
+    const int code = RunProgram([this] {
+        const POINT inPage = ClientPoint(browser, 100, 100);
+        screen.click(inPage.x, inPage.y);
+        screen.whenIdle([this] {
+            ASSERT_EQ(browser, ::GetFocus());
+            screen.closeFromDesktop(back);
+            AnswerNextMessageBox(IDCANCEL, [this] {
+                EXPECT_TRUE(::IsWindowVisible(back));
+                EXPECT_TRUE(::IsWindowVisible(fore));
+                // A transparent pixel of the overlay over the artwork.
+                const RECT r = WindowRect(back);
+                screen.click(r.left + 100, r.top + 300);
+                screen.whenIdle([this] {
+                    ASSERT_EQ(back, ::GetActiveWindow());
+                    screen.closeFromDesktop(back);
+                });
+            });
+        });
+    });
+    EXPECT_EQ(0, code);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(_T("您确定要退出游戏么？"), shown[0].text);
+    EXPECT_FALSE(AnyWindowLeft());
+}
+
 TEST_F(Launcher, EscapeDoesNothingAnywhereAndEnterReachesThePage)
 {
     RunProgram([this] {

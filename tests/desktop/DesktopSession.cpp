@@ -169,7 +169,10 @@ bool DesktopSession::startX11(std::string& error)
     } else if (name == "xfwm4") {
         ok = startProcess({"xfwm4", "--compositor=on", "--sm-client-disable"}, "xfwm4", error);
     } else if (name == "kwin_x11") {
-        ok = startProcess({"kwin_x11"}, "kwin_x11", error);
+        // KWin's key bindings (Alt+F4 among them) are kept by the global
+        // shortcut service of a Plasma session, which KWin registers them
+        // with; without it KWin binds no key.
+        ok = startProcess({"kglobalaccel5"}, "kglobalaccel", error) && startProcess({"kwin_x11"}, "kwin_x11", error);
     } else if (name == "mutter_x11") {
         ok = startProcess({"mutter", "--x11", "--sm-disable"}, "mutter", error);
     } else {

@@ -2,8 +2,9 @@
 // Wayland compositors that players run, each as its own case. On each, one
 // run of the launcher goes through what a player does with the window pair
 // (it shows, a click on the artwork, a drag, minimise and restore, typing
-// at once, the close box), and a second run hands a login off to the
-// loader. Input goes through the desktop's own X server (XTest), which on a
+// at once, the desktop's close request and the close box), a second run
+// hands a login off to the loader, and a third is closed by the desktop
+// after a click on the artwork. Input goes through the desktop's own X server (XTest), which on a
 // Wayland compositor is its Xwayland; window state is read back from X
 // (EWMH properties, geometry, stacking) and, where the X server holds the
 // screen's pixels (the X11 desktops), from the screen.
@@ -58,7 +59,9 @@ enum class Check {
     CloseConfirmed,
     HandOff,
     TabAndNames,
-    NoXConnection
+    NoXConnection,
+    DesktopCloseAsks,
+    DesktopCloseAfterArtwork
 };
 
 const char* describe(Check c)
@@ -78,6 +81,10 @@ const char* describe(Check c)
     case Check::TabAndNames:
         return "a screen reader sees the six buttons by name, and Tab alone reaches the close button";
     case Check::NoXConnection: return "no process of the launcher's has an X connection";
+    case Check::DesktopCloseAsks:
+        return "the desktop's close (Alt+F4) with the page focused asks, and Cancel keeps the program";
+    case Check::DesktopCloseAfterArtwork:
+        return "the desktop's close (Alt+F4) after a click on the artwork ends the program without asking";
     }
     return "?";
 }
@@ -113,6 +120,14 @@ const KnownFailure kKnownFailures[] = {
     // Natively, too: sway ignores xdg_toplevel.set_minimized (the pair stays
     // on the screen and active, and stays usable: the check says so).
     {"sway_native", Check::MinimiseRestore, "sway has no minimised state: the window stays on its workspace"},
+    // The close request of these compositors comes only from their own key
+    // bindings and task lists, which follow their own seat (that XTest into
+    // Xwayland does not drive); their X window managers take no
+    // _NET_CLOSE_WINDOW from a pager.
+    {"weston", Check::DesktopCloseAsks, "weston's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
+    {"weston", Check::DesktopCloseAfterArtwork, "weston's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
+    {"sway", Check::DesktopCloseAsks, "sway's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
+    {"sway", Check::DesktopCloseAfterArtwork, "sway's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)
@@ -735,6 +750,81 @@ protected:
     virtual void beforeConfirmation(const Shown&) {}
     virtual bool confirmationShows() { return launcherWindow("Quarrow 微端").has_value(); }
 
+    // The desktop's close request for the pair: Alt+F4 where the window
+    // manager's key bindings read the X keyboard; on a Wayland compositor,
+    // whose bindings follow its own seat (which XTest into Xwayland does
+    // not drive), the task list's close (_NET_CLOSE_WINDOW) instead, which
+    // the compositor turns into the same request.
+    void desktopClose(XWindow window)
+    {
+        if (!GetParam().wayland) {
+            probe->key(XK_Alt_L, true);
+            probe->tap(XK_F4);
+            probe->key(XK_Alt_L, false);
+            probe->sync();
+            return;
+        }
+        Display* display = probe->display();
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = probe->atom("_NET_CLOSE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = 2; // from a pager or task bar
+        XSendEvent(display, probe->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(display);
+    }
+
+    // Right after the start the page has the keyboard, so the overlay is
+    // the active window: the close request reaches it, and it asks.
+    std::string checkDesktopCloseAsks()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        desktopClose(back->id);
+        std::optional<Shown> box;
+        if (!waitUntil([&] { return !m_launcher.running() || (box = launcherWindow("Quarrow 微端")).has_value(); },
+                       10000)) {
+            return "no confirmation box within 10 s:" + windowsNow();
+        }
+        if (!box) return "the launcher ended without asking (it " + m_launcher.ending() + ")";
+        // Escape is the box's Cancel.
+        probe->tap(XK_Escape);
+        probe->sync();
+        if (!waitUntil([&] { return !launcherWindow("Quarrow 微端"); }, 10000)) {
+            return "Escape did not answer the box (X input focus 0x" + hex(probe->inputFocus()) + ")";
+        }
+        pause(500);
+        if (!m_launcher.running()) return "the launcher " + m_launcher.ending() + " after Cancel";
+        return {};
+    }
+
+    // After a click on the artwork the background is the active window:
+    // the close request ends the program at once, as the original does.
+    std::string checkDesktopCloseAfterArtwork()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        click(onWindow(*back, kGrip));
+        pause(700);
+        desktopClose(back->id);
+        bool asked = false;
+        if (!waitUntil([&] {
+                asked = asked || launcherWindow("Quarrow 微端").has_value();
+                return !m_launcher.running() || asked;
+            }, 10000)) {
+            return "the launcher did not end within 10 s:" + windowsNow();
+        }
+        if (asked) {
+            probe->tap(XK_Return);
+            probe->sync();
+            return "the launcher asked";
+        }
+        if (m_launcher.ending() != "exited with status 0") return "the launcher " + m_launcher.ending();
+        return {};
+    }
+
     std::string checkHandOff()
     {
         const auto back = background();
@@ -839,10 +929,15 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
     // Last of the checks that read the screen: the other program's window
     // may take a moment to leave it.
     restartIfBroken(run(Check::BackFromAnotherWindow, [&] { return checkBackFromAnotherWindow(); }));
+    // The page has the keyboard again.
+    restartIfBroken(run(Check::DesktopCloseAsks, [&] { return checkDesktopCloseAsks(); }));
     run(Check::CloseConfirmed, [&] { return checkCloseConfirmed(); });
 
     ASSERT_TRUE(startLauncher(error)) << error;
     run(Check::HandOff, [&] { return checkHandOff(); });
+
+    ASSERT_TRUE(startLauncher(error)) << error;
+    run(Check::DesktopCloseAfterArtwork, [&] { return checkDesktopCloseAfterArtwork(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop, ::testing::ValuesIn(Desktops()),

@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -178,6 +179,31 @@ TEST_P(GtkEveryDesktopTest, TypingRightAfterTheStartGoesIntoThePage)
     probe->tap(XK_q);
     probe->tap(XK_7);
     EXPECT_TRUE(runUntil([&] { return typed == "q7"; })) << "the page got \"" << typed << "\"";
+}
+
+// A window manager's key binding (Alt+F4) holds the keyboard for a moment,
+// which GTK reports as the window losing and regaining the focus. The
+// keyboard never left: it stays where the user put it (on the artwork,
+// after a click there), and the page does not take it.
+TEST_P(GtkEveryDesktopTest, AKeyBindingThatBorrowsTheKeyboardLeavesTheFocusWhereItWas)
+{
+    showPair();
+    attachPageView();
+    ASSERT_TRUE(waitPresented(background));
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == page; })) << "the focus is on " << GetFocus();
+    SetActiveWindow(background);
+    ASSERT_EQ(GetFocus(), background);
+
+    Display* x = probe->display();
+    ASSERT_EQ(XGrabKeyboard(x, probe->root(), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    XSync(x, False);
+    XUngrabKeyboard(x, CurrentTime);
+    XSync(x, False);
+    recorder.log.clear();
+    probe->tap(XK_q);
+    ASSERT_TRUE(runUntil([&] { return recorder.count(GetFocus(), WM_KEYUP) > 0; }));
+    EXPECT_EQ(GetFocus(), background);
+    EXPECT_EQ(typed, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GtkEveryDesktopTest, ::testing::Values(Desktop::BareServer, Desktop::Openbox),

@@ -149,6 +149,41 @@ TEST_F(GtkLoopTest, MinimiseAndRestoreGoThroughTheWindowManagerBothWays)
     EXPECT_TRUE(runUntil([&] { return probe->mapState(x) == -1; }));
 }
 
+// Alt+F4 on a window manager asks to close the native window, which shows
+// a window and the popup that lies on it. The window system sends the
+// request to the one of them that is active: the popup while it has the
+// keyboard (the overlay asks before it closes), the owner after a click
+// on it.
+TEST_F(GtkLoopTest, TheWindowManagersCloseGoesToTheActiveWindowOfTheNativeWindow)
+{
+    MiniWindowManager wm;
+    std::string error;
+    ASSERT_TRUE(wm.start(error)) << error;
+    const HWND owner = popup({300, 200, 500, 300}, 0, nullptr, WS_VISIBLE, _T("Quarrow"));
+    const HWND overlay = popup({300, 200, 500, 300}, 0, owner);
+    ASSERT_TRUE(waitPresented(owner));
+    ASSERT_EQ(backend->shownIn(overlay), owner);
+    // Closing is the test's to see, not to do.
+    recorder.handler = [](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        result = 0;
+        return message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE;
+    };
+    auto closes = [&](HWND hwnd) {
+        int n = 0;
+        for (const Received& r : recorder.log) n += r.hwnd == hwnd && r.message == WM_SYSCOMMAND && (r.wParam & 0xFFF0) == SC_CLOSE;
+        return n;
+    };
+    for (const HWND active : {overlay, owner}) {
+        SetActiveWindow(active);
+        ASSERT_EQ(GetActiveWindow(), active);
+        recorder.log.clear();
+        wm.close(xid(owner));
+        EXPECT_TRUE(runUntil([&] { return closes(owner) + closes(overlay) > 0; }));
+        EXPECT_EQ(closes(active), 1);
+        EXPECT_EQ(closes(active == owner ? overlay : owner), 0);
+    }
+}
+
 // As weston does with X11 windows: the compositor picks each window's place
 // before mapping it and never minimises one. The window system follows the
 // place, and a minimise that never happens does not leave the player a

@@ -347,5 +347,56 @@ TEST_F(WindowTest, AHookWithoutAModuleMustNameTheThread)
     EXPECT_TRUE(UnhookWindowsHookEx(hook));
 }
 
+// The desktop knows one native window where the window system shows a
+// group (a window and the popups it owns). Its close request (Alt+F4, the
+// task list's close) goes to the group's active window, as Alt+F4 does on
+// Windows; a disabled window takes none.
+struct DesktopCloseCase {
+    const char* name;
+    bool box;             // a modal box of the popup's is open: both owners disabled
+    const char* active;   // "owner", "popup", "box" or "other"
+    const char* asked;    // the window whose native window the desktop closes
+    const char* expected; // the window that gets SC_CLOSE, or "none"
+};
+
+void PrintTo(const DesktopCloseCase& c, std::ostream* out) { *out << c.name; }
+
+class DesktopCloseTest : public HostTest, public ::testing::WithParamInterface<DesktopCloseCase> {};
+
+TEST_P(DesktopCloseTest, GoesToTheActiveWindowOfTheGroup)
+{
+    const DesktopCloseCase& c = GetParam();
+    std::map<std::string, HWND> w;
+    w["owner"] = popup({100, 100, 500, 400});
+    w["popup"] = popup({100, 100, 500, 400}, WS_VISIBLE, w["owner"]);
+    w["other"] = popup({600, 100, 800, 300});
+    if (c.box) {
+        // A modal box of the popup's: its owners are disabled.
+        w["box"] = popup({200, 200, 400, 300}, WS_VISIBLE | WS_CAPTION, w["popup"]);
+        EnableWindow(w["popup"], FALSE);
+        EnableWindow(w["owner"], FALSE);
+    }
+    SetActiveWindow(w[c.active]);
+    ASSERT_EQ(GetActiveWindow(), w[c.active]);
+    recorder.log.clear();
+    screen.closeFromDesktop(w[c.asked]);
+    host.pump();
+    for (const auto& [name, handle] : w) {
+        int closes = 0;
+        for (const Received& r : recorder.log) closes += r.hwnd == handle && r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE;
+        EXPECT_EQ(closes, name == c.expected ? 1 : 0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopCloseTest,
+    ::testing::Values(DesktopCloseCase{"PopupActive", false, "popup", "owner", "popup"},
+                      DesktopCloseCase{"OwnerActive", false, "owner", "owner", "owner"},
+                      DesktopCloseCase{"AnotherGroupActive", false, "other", "owner", "owner"},
+                      DesktopCloseCase{"ThePopupShownOnItsOwn", false, "owner", "popup", "popup"},
+                      DesktopCloseCase{"TheBoxOfThePopupActive", true, "box", "owner", "box"},
+                      DesktopCloseCase{"ADisabledOwnerTakesNone", true, "other", "owner", "none"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quarrow::test

@@ -442,6 +442,10 @@ void GtkBackend::placedByWindowManager(HWND root, POINT at, bool asItMapped)
 void GtkBackend::pressed(HWND root, unsigned button, double rootX, double rootY, uint32_t time)
 {
     m_press = Press{root, button, rootX, rootY, time};
+    // The user has chosen where the keyboard goes, with the click: should
+    // the desktop's focus come to the window only now (a busy window
+    // manager), it must not take the keyboard to the page.
+    if (GtkTopLevel* e = entry(root)) e->setViewFocused();
 }
 
 bool GtkBackend::beginMoveImpl(HWND window)
@@ -640,6 +644,14 @@ void GtkBackend::systemCommand(HWND window, WPARAM command)
     // Whatever the window system makes of it, the next flush brings the
     // window back in line with it.
     if (Host* host = this->host()) host->post(window, WM_SYSCOMMAND, command, 0);
+}
+
+void GtkBackend::closeRequested(HWND root)
+{
+    InputEvent e;
+    e.kind = InputEvent::Kind::Close;
+    e.window = root;
+    post(e);
 }
 
 void GtkBackend::whenPresented(std::function<void()> action) { m_whenPresented.push_back(std::move(action)); }

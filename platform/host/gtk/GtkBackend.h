@@ -62,12 +62,17 @@
 //   - the keyboard in the page at once: each time a native window gets the
 //     desktop's focus (first shown, restored, back from another program),
 //     a native view in it gets the window system's focus, unless the user
-//     has moved the focus to another of its controls with the keyboard;
+//     has moved the focus to another of its controls with the keyboard, or
+//     has clicked the window since it last had the focus; a window
+//     manager's key binding (Alt+F4) that only borrows the keyboard does
+//     not count as the focus leaving (GtkDesktop::watchFocus);
 //   - minimise and restore through the window manager (gtk_window_iconify /
 //     deiconify); a window the window manager minimises or restores comes
-//     back as WM_SYSCOMMAND SC_MINIMIZE / SC_RESTORE, its close button as
-//     SC_CLOSE (posted); with no window manager running a minimised window
-//     is unmapped; a window manager that keeps a window on the screen
+//     back as WM_SYSCOMMAND SC_MINIMIZE / SC_RESTORE; its close request
+//     (close button, Alt+F4) comes as input (InputEvent::Close) and the
+//     window system sends SC_CLOSE to the active window of the group;
+//     with no window manager running a minimised window is unmapped; a
+//     window manager that keeps a window on the screen
 //     instead of minimising it (weston, sway), and so never says it has
 //     minimised it, has it restored again a second later (SC_RESTORE), so
 //     that it goes on taking clicks. On Wayland, where no compositor says
@@ -270,6 +275,9 @@ private:
     // (GtkWorkarounds::KeyEchoes).
     bool takeEcho(const GdkEvent* event) { return m_echoes.take(event); }
     void systemCommand(HWND window, WPARAM command);
+    // The desktop asks to close the native window of `root` (its close
+    // button, Alt+F4): input for the window system, which picks the window.
+    void closeRequested(HWND root);
     // The window manager has put a native window at `at` of its own accord
     // (`asItMapped`: as the window mapped); the window system follows.
     void placedByWindowManager(HWND root, POINT at, bool asItMapped);

@@ -14,6 +14,7 @@
 #include "win32/WinDef.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,15 @@ public:
     // drawn, is on the screen. On X11 a drawing is as good as shown once
     // it has been sent to the X server (every flush does that).
     virtual bool framePresented(GtkWidget*, int64_t) const { return true; }
+
+    // Calls `leaving` each time the keyboard focus leaves a realized GTK
+    // window, before GTK's own focus event, with whether a key binding of
+    // the desktop's only borrows it: an X window manager grabs the keyboard
+    // for Alt+F4, and for Alt+Tab until it picks another window, which GTK
+    // reports as the window losing the focus. A desktop whose bindings
+    // leave the focus alone (Wayland) tells nothing, and GTK's focus
+    // events are all the window needs.
+    virtual void watchFocus(GtkWidget*, std::function<void(bool borrowed)>) {}
 
     // The X window of a realized GTK window; 0 on a display without X.
     virtual unsigned long xid(GtkWidget* window) const = 0;

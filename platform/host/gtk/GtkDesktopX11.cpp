@@ -4,14 +4,61 @@
 #include <gtk/gtk.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <string>
 
 namespace quarrow {
 
+namespace {
+
+// What watchFocus() keeps on a GDK window, which frees it with the window.
+struct FocusWatch {
+    int xinputOpcode;
+    std::function<void(bool)> leaving;
+
+    static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data)
+    {
+        const auto* self = static_cast<const FocusWatch*>(data);
+        const auto* x = static_cast<const XEvent*>(native);
+        int mode = 0, detail = 0;
+        if (x->type == FocusOut) {
+            mode = x->xfocus.mode;
+            detail = x->xfocus.detail;
+        } else if (x->type == GenericEvent && x->xcookie.extension == self->xinputOpcode &&
+                   x->xcookie.evtype == XI_FocusOut && x->xcookie.data) {
+            const auto* e = static_cast<const XIFocusOutEvent*>(x->xcookie.data);
+            mode = e->mode;
+            detail = e->detail;
+        } else {
+            return GDK_FILTER_CONTINUE;
+        }
+        // The focus moving into a window inside this one stays in it.
+        if (detail != NotifyInferior) self->leaving(mode == NotifyGrab || mode == XINotifyPassiveGrab);
+        return GDK_FILTER_CONTINUE;
+    }
+};
+
+} // namespace
+
 GtkDesktopX11::GtkDesktopX11(GdkDisplay* display) : m_display(display)
 {
     gdk_x11_display_set_window_scale(display, 1);
+    int event = 0, error = 0;
+    if (!XQueryExtension(gdk_x11_display_get_xdisplay(display), "XInputExtension", &m_xinputOpcode, &event, &error)) {
+        m_xinputOpcode = -1;
+    }
+}
+
+void GtkDesktopX11::watchFocus(GtkWidget* window, std::function<void(bool)> leaving)
+{
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!gdk) return;
+    auto* watch = new FocusWatch{m_xinputOpcode, std::move(leaving)};
+    gdk_window_add_filter(gdk, &FocusWatch::filter, watch);
+    // A destroyed window has dropped its filters by the time it is freed.
+    g_object_set_data_full(G_OBJECT(gdk), "quarrow-focus-watch", watch,
+                           [](gpointer data) { delete static_cast<FocusWatch*>(data); });
 }
 
 SIZE GtkDesktopX11::screenSize() const

@@ -13,6 +13,8 @@
 //   not its way of restoring.
 // - Where a window really is comes from the X server (its origin on the
 //   root window), and only where a window manager may have moved it.
+// - A focus change caused by a window manager's keyboard grab (its key
+//   bindings) is told apart from a real one by the X focus event's mode.
 #pragma once
 
 #include "host/gtk/GtkDesktop.h"
@@ -37,9 +39,12 @@ public:
     std::optional<POINT> placement(GtkWidget* window) const override;
     unsigned long xid(GtkWidget* window) const override;
     bool showsFirstFrame() const override { return true; }
+    // From the X focus events' mode, which GDK's focus events leave out.
+    void watchFocus(GtkWidget* window, std::function<void(bool borrowed)> leaving) override;
 
 private:
     GdkDisplay* m_display;
+    int m_xinputOpcode = -1; // the X Input extension's, whose focus events GDK takes
     // A window manager has put a window elsewhere than the window system
     // asked (it places windows its own way).
     bool m_placesItself = false;

@@ -132,6 +132,7 @@ void GtkTopLevel::create()
     g_signal_connect(m_window, "unmap-event", G_CALLBACK(onUnmap), this);
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(onFocus), this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(onFocus), this);
+    g_signal_connect(m_window, "realize", G_CALLBACK(onRealize), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(onConfigure), this);
 }
 
@@ -641,7 +642,9 @@ int GtkTopLevel::onMinimiseUnanswered(void* data)
 int GtkTopLevel::onDelete(GtkWidget*, GdkEventAny*, void* data)
 {
     auto* self = static_cast<GtkTopLevel*>(data);
-    self->m_backend.systemCommand(self->m_handle, SC_CLOSE);
+    // Which of the windows shown here the request is for is the window
+    // system's to say (the active one of the group).
+    self->m_backend.closeRequested(self->m_handle);
     return TRUE; // the window system destroys the window, if it wants to
 }
 
@@ -680,9 +683,25 @@ int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
     // or both.
     self->activated(self->m_hasFocus);
     // Each time the window comes back to the front, the page may take the
-    // keyboard again (GtkBackend::giveViewsTheKeyboard).
-    if (!event->in) self->m_viewFocused = false;
+    // keyboard again (GtkBackend::giveViewsTheKeyboard). A window
+    // manager's key binding only borrows the keyboard: with Alt+F4 the
+    // keyboard comes back to the window, and to the window system's focus
+    // (the artwork the user clicked, say), not to the page.
+    if (!event->in && !self->m_focusBorrowed) self->m_viewFocused = false;
+    if (!event->in) self->m_focusBorrowed = false;
     return FALSE;
+}
+
+void GtkTopLevel::onRealize(GtkWidget*, void* data)
+{
+    auto* self = static_cast<GtkTopLevel*>(data);
+    self->m_backend.m_desktop->watchFocus(self->m_window, [self](bool borrowed) {
+        self->m_focusBorrowed = borrowed;
+        // Gone for good (another window has it, even while the window
+        // manager still holds the keyboard for Alt+Tab): the page takes the
+        // keyboard when it comes back.
+        if (!borrowed) self->m_viewFocused = false;
+    });
 }
 
 int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure*, void* data)

@@ -143,6 +143,7 @@ private:
     static int onMap(GtkWidget* widget, GdkEventAny* event, void* self);
     static int onUnmap(GtkWidget* widget, GdkEventAny* event, void* self);
     static int onFocus(GtkWidget* widget, GdkEventFocus* event, void* self);
+    static void onRealize(GtkWidget* widget, void* self);
     static int onConfigure(GtkWidget* widget, GdkEventConfigure* event, void* self);
     static int onMinimiseUnanswered(void* self);
 
@@ -203,6 +204,9 @@ private:
     bool m_focusWanted = false;
     bool m_hasFocus = false;
     bool m_viewFocused = false;
+    // The focus GTK reports lost next is only borrowed by a key binding of
+    // the desktop's (GtkDesktop::watchFocus).
+    bool m_focusBorrowed = false;
     // The window has just mapped: where the window manager puts it now is
     // its own placement.
     bool m_placementPending = false;

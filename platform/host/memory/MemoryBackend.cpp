@@ -199,6 +199,14 @@ void MemoryBackend::pressKey(UINT virtualKey, char16_t character)
     keyUp(virtualKey);
 }
 
+void MemoryBackend::closeFromDesktop(HWND window)
+{
+    InputEvent e;
+    e.kind = InputEvent::Kind::Close;
+    e.window = window;
+    post(e);
+}
+
 bool MemoryBackend::controlCentre(HWND dialog, int id, POINT& centre) const
 {
     Host* host = this->host();

@@ -10,8 +10,9 @@
 //     SetLayeredWindowAttributes windows, opaque surfaces otherwise;
 //     minimised windows and layered windows without content show nothing;
 //   - synthetic mouse and keyboard input at screen points or on a dialog's
-//     control by id; pass-through of transparent pixels is the window
-//     system's (the backend only delivers the points);
+//     control by id, and the desktop's close requests; pass-through of
+//     transparent pixels is the window system's (the backend only delivers
+//     the points);
 //   - idle actions: when the window system has nothing to do and waits, the
 //     next queued action runs (a test answers a modal dialog this way);
 //     with no action left, waiting reports that no input will come;
@@ -62,6 +63,9 @@ public:
     // Each key event carries a token of its own, as a real screen's do
     // (InputEvent::extraInfo): the last one given.
     LPARAM lastKeyToken() const { return m_lastKeyToken; }
+    // The desktop's request to close a top-level window (Alt+F4, a close
+    // button of its own, the task list's close), in order with the rest.
+    void closeFromDesktop(HWND window);
     // The screen point at the centre of a dialog's control; false when the
     // dialog has no such control.
     bool controlCentre(HWND dialog, int id, POINT& centre) const;
