@@ -41,6 +41,7 @@ protected:
             m_calls.push_back("key " + std::to_string(msg.wParam) + " with key " + std::to_string(nativeKey));
         }
     }
+    void focusChangedImpl(bool focused) override { m_calls.push_back(focused ? "focus" : "blur"); }
 
 private:
     std::vector<std::string>& m_calls;
@@ -100,11 +101,13 @@ TEST_F(DeferredEngineTest, WhatTheControlWasAskedReachesTheRealEngineInOrderOnce
     EXPECT_TRUE(sink.events.empty());
     // The address asked for last, as a browser shows it while it loads.
     EXPECT_EQ(locationUrl(), kOther);
+    // The control's window has the focus when the real engine comes.
+    SetFocus(control->window());
 
     engines.start(recording());
     EXPECT_EQ(engines.waiting(), 0u);
     EXPECT_EQ(calls, (std::vector<std::string>{"made", "silent on", "window", "navigate http://portal.example/login",
-                                               "navigate http://portal.example/other"}));
+                                               "navigate http://portal.example/other", "focus"}));
 
     // From now on every call goes straight through.
     calls.clear();
@@ -128,7 +131,7 @@ TEST_F(DeferredEngineTest, WhatTheControlWasAskedReachesTheRealEngineInOrderOnce
     host.pump();
     const LPARAM a = screen.lastKeyToken();
     EXPECT_EQ(calls, (std::vector<std::string>{"silent off", "navigate http://portal.example/login",
-                                               "enter last with key " + std::to_string(tab),
+                                               "blur", "focus", "enter last with key " + std::to_string(tab),
                                                "key 65 with key " + std::to_string(a)}));
     EXPECT_EQ(locationUrl(), kLogin);
     control->close();

@@ -168,6 +168,9 @@ protected:
 <script>
 window.keys = [];
 document.addEventListener('keydown', function (e) { keys.push(e.key); });
+window.focusEvents = [];
+window.addEventListener('focus', function () { focusEvents.push('focus'); });
+window.addEventListener('blur', function () { focusEvents.push('blur'); });
 </script></body></html>)");
     }
 
@@ -218,6 +221,27 @@ TEST_F(WebKitKeysTest, KeysReachThePageOnlyThroughTheControlAndUnwantedOnesComeB
     EXPECT_EQ(waitForJs("keys.join(',')", "a,Enter,F2"), "a,Enter,F2");
     host->pump();
     EXPECT_EQ(recorder.count(site.control, WM_KEYDOWN), 1);
+}
+
+// The focus moves from the page to another window of the dialog (Tab to
+// a button) and back: the page hears blur, then focus, as the WebBrowser
+// control's document does, and the field it had focused has the keys
+// again.
+TEST_F(WebKitKeysTest, ThePageHearsBlurWhenTheFocusLeavesItsWindowAndFocusWhenItComesBack)
+{
+    ASSERT_TRUE(load(portal.loopbackRoot() + "keys.html"));
+    ASSERT_TRUE(runUntil([&] { return probe->inputFocus() == xid(frame); }));
+    probe->click(kFrame.left + kControl.left + 50, kFrame.top + kControl.top + 15);
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == site.control; }));
+    ASSERT_EQ(waitForJs("document.hasFocus() + ' ' + document.activeElement.id", "true field"), "true field");
+    js("focusEvents = []");
+
+    SetFocus(frame);
+    EXPECT_EQ(waitForJs("focusEvents.join(',') + ' ' + document.hasFocus()", "blur false"), "blur false");
+    SetFocus(site.control);
+    EXPECT_EQ(waitForJs("focusEvents.join(',') + ' ' + document.hasFocus()", "blur,focus true"), "blur,focus true");
+    tap(XK_c, 'C');
+    EXPECT_EQ(waitForJs("document.getElementById('field').value", "c"), "c");
 }
 
 // ---------------------------------------------------------------------------

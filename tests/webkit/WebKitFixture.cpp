@@ -43,8 +43,12 @@ void WebKitTest::SetUp()
                                    kControl.right - kControl.left, kControl.bottom - kControl.top, frame, nullptr,
                                    nullptr, nullptr);
     ASSERT_TRUE(site.control);
-    // The control hands the keys that reach its window to the engine.
+    // The control hands the keys that reach its window to the engine, and
+    // tells it when its window gets or loses the focus.
     recorder.handler = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+        if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && hwnd == site.control && engine) {
+            engine->focusChanged(message == WM_SETFOCUS);
+        }
         const bool key = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR ||
                          message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
         if (key && hwnd == site.control && forwardKeys && engine) {

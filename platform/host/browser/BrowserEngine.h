@@ -115,6 +115,12 @@ public:
     // first (last) focusable element. `nativeKey` is the token of that Tab
     // (0 when the focus came round from the page itself).
     void focusEnters(bool backward, LPARAM nativeKey = 0) { focusEntersImpl(backward, nativeKey); }
+    // The control's window got (true) or lost (false) the window system's
+    // focus, however it moved (Tab, a click, the program): the page's
+    // window hears focus or blur, as the WebBrowser control's document
+    // does when the focus moves between it and the dialog's other
+    // controls.
+    void focusChanged(bool focused) { focusChangedImpl(focused); }
     // A mouse message over the control's window, for an engine whose page
     // has no native view of its own to receive it (a native view gets its
     // input directly and ignores this).
@@ -132,6 +138,7 @@ protected:
     virtual void paintImpl(HDC, const RECT&) {}
     virtual void keyImpl(const MSG&, LPARAM) {}
     virtual void focusEntersImpl(bool, LPARAM) {}
+    virtual void focusChangedImpl(bool) {}
     virtual void mouseImpl(const MSG&) {}
     virtual void closeImpl() {}
 

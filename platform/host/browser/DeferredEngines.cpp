@@ -34,6 +34,7 @@ public:
         m_real->setSilent(silent());
         m_real->windowChanged();
         for (const std::u16string& url : navigations) m_real->navigate(url);
+        if (m_focused) m_real->focusChanged(true);
     }
 
     // The owner is going: the stand-in forgets it (and stays inert).
@@ -77,6 +78,11 @@ protected:
     {
         if (m_real) m_real->focusEnters(backward, nativeKey);
     }
+    void focusChangedImpl(bool focused) override
+    {
+        m_focused = focused;
+        if (m_real) m_real->focusChanged(focused);
+    }
     void closeImpl() override
     {
         m_closed = true;
@@ -98,6 +104,7 @@ private:
     std::unique_ptr<BrowserEngine> m_real;
     std::vector<std::u16string> m_navigations;
     bool m_closed = false;
+    bool m_focused = false; // the control's window has the focus
 };
 
 DeferredEngines::~DeferredEngines()

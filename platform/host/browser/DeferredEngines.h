@@ -3,9 +3,10 @@
 // that what a real engine costs to set up (loading the web engine, starting
 // its processes) comes after the program's windows are on screen instead of
 // before. A stand-in keeps what its control asks meanwhile (Silent, every
-// Navigate in order) and hands it to its real engine when that is made; it
-// raises no event of its own, so the control's events are the real
-// engine's, in the real engine's order, after the program's Navigate.
+// Navigate in order, whether the control's window has the focus) and hands
+// it to its real engine when that is made; it raises no event of its own,
+// so the control's events are the real engine's, in the real engine's
+// order, after the program's Navigate.
 // Controls made after start() get their real engine at once.
 //
 // Before its real engine exists a stand-in reports the address last asked

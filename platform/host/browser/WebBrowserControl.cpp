@@ -530,11 +530,21 @@ LRESULT WebBrowserControl::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         // when it moves past its last (or first) element (focusLeaves).
         return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-        // Reached by Tab from another tab stop of the dialog: the page
-        // starts at its first element, or at its last going backwards.
-        if (live && GetKeyState(VK_TAB) < 0) {
+        if (!live) return 0;
+        {
             Hold hold(*this);
-            m_engine->focusEnters(GetKeyState(VK_SHIFT) < 0, GetMessageExtraInfo());
+            m_engine->focusChanged(true);
+            // Reached by Tab from another tab stop of the dialog: the page
+            // starts at its first element, or at its last going backwards.
+            if (m_engine && !m_closed && GetKeyState(VK_TAB) < 0) {
+                m_engine->focusEnters(GetKeyState(VK_SHIFT) < 0, GetMessageExtraInfo());
+            }
+        }
+        return 0;
+    case WM_KILLFOCUS:
+        if (live) {
+            Hold hold(*this);
+            m_engine->focusChanged(false);
         }
         return 0;
     case WM_NCDESTROY: {

@@ -195,6 +195,25 @@ void WebKitEngine::focusEntersImpl(bool backward, LPARAM nativeKey)
     if (m_pageFocus) m_pageFocus->enter(backward);
 }
 
+void WebKitEngine::focusChangedImpl(bool focused)
+{
+    if (!m_view) return;
+    // The window system's focus moves between windows that GTK does not
+    // know (the dialog's buttons), so the view would keep its window's GTK
+    // focus, and the page would never hear that it lost the focus. The
+    // view gives it up instead, which WebKit tells the page as blur, and
+    // takes it back with the focus, which WebKit tells as focus.
+    GtkWidget* view = GTK_WIDGET(m_view);
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    if (!GTK_IS_WINDOW(top)) return;
+    const bool holds = gtk_window_get_focus(GTK_WINDOW(top)) == view;
+    if (focused && !holds) {
+        gtk_widget_grab_focus(view);
+    } else if (!focused && holds) {
+        gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Events from the extension
 

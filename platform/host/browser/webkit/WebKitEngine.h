@@ -28,7 +28,10 @@
 //     when the control hands it over; a click
 //     into the page gives the control's window the window system's focus;
 //   - Tab out of the page at its last (first) element and into it from the
-//     dialog (host/browser/webkit/WebKitPageFocus.h);
+//     dialog (host/browser/webkit/WebKitPageFocus.h); the view holds the
+//     GTK focus of its window only while the control's window has the
+//     window system's focus, so that the page hears blur when the focus
+//     moves to the dialog's buttons, and focus when it comes back;
 //   - Silent: TRUE suppresses WebKit's script dialogs (alerts dismissed,
 //     confirms answered no, leave-page questions answered yes);
 //   - survival and failed loads as the page supervisor says
@@ -102,6 +105,7 @@ protected:
     void windowChangedImpl() override;
     void keyImpl(const MSG& msg, LPARAM nativeKey) override;
     void focusEntersImpl(bool backward, LPARAM nativeKey) override;
+    void focusChangedImpl(bool focused) override;
     void closeImpl() override;
 
 private:
