@@ -61,7 +61,8 @@ enum class Check {
     TabAndNames,
     NoXConnection,
     DesktopCloseAsks,
-    DesktopCloseAfterArtwork
+    DesktopCloseAfterArtwork,
+    CloseAsksAfterDrag
 };
 
 const char* describe(Check c)
@@ -85,6 +86,8 @@ const char* describe(Check c)
         return "the desktop's close (Alt+F4) with the page focused asks, and Cancel keeps the program";
     case Check::DesktopCloseAfterArtwork:
         return "the desktop's close (Alt+F4) after a click on the artwork ends the program without asking";
+    case Check::CloseAsksAfterDrag:
+        return "after a drag, carried out by the desktop or not, the close button where the pair shows asks";
     }
     return "?";
 }
@@ -109,7 +112,11 @@ const KnownFailure kKnownFailures[] = {
     // to the compositor and follows the compositor's own seat, which the
     // tests' XTest input into Xwayland does not reach.
     {"weston", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
-    {"sway", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
+    // sway maps an X window where it asks to be, but ignores the places a
+    // mapped one asks for; the window system runs the move itself (plain
+    // moves), and follows the window back to where it stayed
+    // (CloseAsksAfterDrag).
+    {"sway", Check::Drag, "sway keeps an X window where it placed it and ignores the moves it asks for"},
     {"weston", Check::BackFromAnotherWindow, "weston gives no X window the keyboard (X input focus PointerRoot)"},
     // sway answers a request to activate a window by marking it urgent
     // (its focus_on_window_activation default); only the user's own keys
@@ -783,6 +790,22 @@ protected:
         const auto back = background();
         if (!back) return "no background window:" + windowsNow();
         desktopClose(back->id);
+        return asksAndCancels();
+    }
+
+    // The close button where the pair shows now, whatever the window system
+    // thinks after a drag the desktop did not carry out.
+    std::string checkCloseAsksAfterDrag()
+    {
+        const auto back = background();
+        if (!back) return "no background window:" + windowsNow();
+        click(onWindow(*back, kClose));
+        return asksAndCancels();
+    }
+
+    // The confirmation box shows, and Cancel (Escape) keeps the program.
+    std::string asksAndCancels()
+    {
         std::optional<Shown> box;
         if (!waitUntil([&] { return !m_launcher.running() || (box = launcherWindow("Quarrow 微端")).has_value(); },
                        10000)) {
@@ -924,7 +947,11 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
     screenshot("shows");
     restartIfBroken(run(Check::ClickOnArtwork, [&] { return checkStacking(); }));
-    restartIfBroken(run(Check::Drag, [&] { return checkDrag(); }));
+    // Whether the desktop carried the drag out or not, the pair goes on
+    // taking clicks where it shows.
+    run(Check::Drag, [&] { return checkDrag(); });
+    pause(500);
+    restartIfBroken(run(Check::CloseAsksAfterDrag, [&] { return checkCloseAsksAfterDrag(); }));
     restartIfBroken(run(Check::MinimiseRestore, [&] { return checkMinimiseRestore(); }));
     // Last of the checks that read the screen: the other program's window
     // may take a moment to leave it.

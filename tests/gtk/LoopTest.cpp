@@ -219,6 +219,45 @@ TEST_F(GtkLoopTest, AWindowManagerThatPlacesWindowsItselfAndNeverMinimisesLeaves
     EXPECT_EQ(recorder.log[static_cast<size_t>(down)].lParam, MAKELPARAM(50, 40));
 }
 
+// As sway does with X windows: the window manager keeps a window where it
+// put it and answers a move with nothing. After a drag that never moved the
+// window, the window system follows where the window really is, so that a
+// click lands on the control the user sees there.
+TEST_F(GtkLoopTest, AMoveTheWindowManagerNeverCarriesOutLeavesTheWindowTakingClicksWhereItIs)
+{
+    MiniWindowManager wm;
+    std::string error;
+    ASSERT_TRUE(wm.start(error)) << error;
+    const HWND w = popup({300, 200, 500, 300}, 0, nullptr, WS_VISIBLE, _T("Quarrow"));
+    const HWND button = CreateWindowExW(0, _T("Recording"), _T(""), WS_CHILD | WS_VISIBLE, 150, 10, 40, 30, w, nullptr,
+                                        nullptr, nullptr);
+    // A press on the window's own surface moves it, as on the artwork.
+    recorder.handler = [w](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (hwnd == w && message == WM_LBUTTONDOWN) SendMessageW(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        return false;
+    };
+    fill(w, {0, 0, 200, 100}, RGB(0, 90, 0));
+    ASSERT_TRUE(waitPresented(w));
+    ASSERT_EQ(waitForPixel(320, 250, RGB(0, 90, 0)), RGB(0, 90, 0));
+    wm.neverMove();
+
+    probe->moveTo(320, 250);
+    probe->button(1, true);
+    for (int step = 1; step <= 5; ++step) probe->moveTo(320 - 20 * step, 250 + 16 * step);
+    probe->button(1, false);
+    probe->sync();
+    // The window system ran the move (its loop ends with the release)...
+    ASSERT_TRUE(runUntil([&] { return recorder.count(w, WM_EXITSIZEMOVE) == 1; }));
+    RECT r{};
+    // ...and follows the window back to where it stayed.
+    EXPECT_TRUE(runUntil([&] {
+        GetWindowRect(w, &r);
+        return r.left == 300 && r.top == 200;
+    })) << "the window system has the window at " << r.left << "," << r.top;
+    probe->click(300 + 170, 200 + 25);
+    EXPECT_TRUE(runUntil([&] { return recorder.count(button, WM_LBUTTONUP) == 1; }));
+}
+
 TEST_F(GtkLoopTest, WithNoWindowManagerAMinimisedWindowLeavesTheScreen)
 {
     ASSERT_FALSE(backend->desktop().managesWindows());

@@ -120,7 +120,9 @@ void MiniWindowManager::service()
             c.border_width = r.border_width;
             c.sibling = r.above;
             c.stack_mode = r.detail;
-            XConfigureWindow(m_display, r.window, static_cast<unsigned>(r.value_mask), &c);
+            unsigned long mask = r.value_mask;
+            if (!m_moves) mask &= ~static_cast<unsigned long>(CWX | CWY);
+            XConfigureWindow(m_display, r.window, static_cast<unsigned>(mask), &c);
             break;
         }
         case ClientMessage:

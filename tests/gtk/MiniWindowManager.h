@@ -5,7 +5,7 @@
 // and acts as the taskbar would: minimise, restore and close a window on
 // the user's behalf. It can also behave as compositors that place windows
 // their own way do (weston): put each new window in a place of its own
-// before mapping it, and never minimise one. It works on a connection of its own, serviced from the
+// before mapping it, never minimise one, and never move one. It works on a connection of its own, serviced from the
 // GLib main loop the window system waits in, so the test needs no thread.
 #pragma once
 
@@ -36,6 +36,9 @@ public:
     // A window that asks to be minimised stays as it is, and is told
     // nothing.
     void neverMinimise() { m_minimises = false; }
+    // From now on a window that asks to be moved stays where it is, and is
+    // told nothing (as sway does with X windows).
+    void neverMove() { m_moves = false; }
 
     // What a taskbar does for the user.
     void minimise(unsigned long window);
@@ -55,6 +58,7 @@ private:
     int m_placeX = 0;
     int m_placeY = 0;
     bool m_minimises = true;
+    bool m_moves = true;
 };
 
 } // namespace quarrow::test

@@ -27,6 +27,9 @@ namespace {
 // screen (it does so within a frame or two; this leaves room for a loaded
 // machine) before the window counts as restored again.
 constexpr unsigned kMinimiseAnswerMs = 1000;
+// How long a window manager has to carry out a move before the window
+// system follows where the window really is.
+constexpr unsigned kMoveAnswerMs = 400;
 
 // A pixbuf (straight RGBA) of a premultiplied BGRA picture.
 GdkPixbuf* pixbufOf(const DecodedImage& image)
@@ -90,6 +93,7 @@ GtkTopLevel::GtkTopLevel(GtkBackend& backend, HWND handle) : m_backend(backend),
 GtkTopLevel::~GtkTopLevel()
 {
     if (m_minimiseCheck) g_source_remove(m_minimiseCheck);
+    if (m_moveCheck) g_source_remove(m_moveCheck);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         gtk_widget_destroy(m_window);
@@ -180,6 +184,13 @@ void GtkTopLevel::applyGeometry(const RECT& rect)
         gtk_window_move(GTK_WINDOW(m_window), rect.left, rect.top);
         m_asked.push_back(POINT{rect.left, rect.top});
         if (m_asked.size() > 16) m_asked.pop_front();
+        // A window manager may not carry the move out (sway keeps an X
+        // window where it put it): a moment after the last move, the
+        // window system learns where the window really is.
+        if (m_geometryApplied && m_backend.desktop().managesWindows() && !m_backend.desktop().movesWindows()) {
+            if (m_moveCheck) g_source_remove(m_moveCheck);
+            m_moveCheck = g_timeout_add(kMoveAnswerMs, onMoveUnanswered, this);
+        }
     }
     m_rect = rect;
     m_geometryApplied = true;
@@ -636,6 +647,27 @@ int GtkTopLevel::onMinimiseUnanswered(void* data)
         self->m_iconified = false;
         self->m_backend.systemCommand(self->m_handle, SC_RESTORE);
     }
+    return G_SOURCE_REMOVE;
+}
+
+int GtkTopLevel::onMoveUnanswered(void* data)
+{
+    auto* self = static_cast<GtkTopLevel*>(data);
+    self->m_moveCheck = 0;
+    if (!self->m_mapped || self->m_iconified) return G_SOURCE_REMOVE;
+    const std::optional<POINT> placed = self->m_backend.desktop().placement(self->m_window);
+    if (!placed || (placed->x == self->m_rect.left && placed->y == self->m_rect.top)) return G_SOURCE_REMOVE;
+    // The window manager has left the window elsewhere than the window
+    // system last asked, and said nothing: the window system follows, or
+    // the pointer (taken in screen coordinates here) would miss every
+    // control of the window from now on. No earlier request is waiting to
+    // be carried out any more; a late report of one is the window
+    // manager's own move, and is followed too.
+    self->m_asked.clear();
+    const LONG width = self->m_rect.right - self->m_rect.left;
+    const LONG height = self->m_rect.bottom - self->m_rect.top;
+    self->m_rect = RECT{placed->x, placed->y, placed->x + width, placed->y + height};
+    self->m_backend.placedByWindowManager(self->m_handle, *placed, false);
     return G_SOURCE_REMOVE;
 }
 

@@ -146,6 +146,7 @@ private:
     static void onRealize(GtkWidget* widget, void* self);
     static int onConfigure(GtkWidget* widget, GdkEventConfigure* event, void* self);
     static int onMinimiseUnanswered(void* self);
+    static int onMoveUnanswered(void* self);
 
     GtkBackend& m_backend;
     HWND m_handle;
@@ -171,6 +172,9 @@ private:
     // The GLib source that gives up on a minimise the window manager has
     // not confirmed (0: none pending).
     unsigned m_minimiseCheck = 0;
+    // The GLib source that reads back where the window is once the window
+    // manager has had time to carry out the last move (0: none pending).
+    unsigned m_moveCheck = 0;
     std::vector<Area> m_areas;
     uint64_t m_contentSerial = 0;
     uint64_t m_drawnSerial = 0;
