@@ -166,7 +166,7 @@ TEST_F(WindowPair, PixelsShowTheImageWithItsOwnAlphaOverTheDesktop)
         // The screenshot of the pair over the desktop, kept in the build tree.
         RECT area{rc.left - 40, rc.top - 40, rc.right + 40, rc.bottom + 40};
         std::string error;
-        EXPECT_TRUE(screen.savePng("window-pair.png", &error, &area)) << error;
+        EXPECT_TRUE(screen.savePng(QUARROW_TEST_OUTPUT_DIR "/window-pair.png", &error, &area)) << error;
         back.EndDialog(IDCANCEL);
     });
 }
