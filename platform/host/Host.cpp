@@ -8,6 +8,7 @@
 #include "host/ControlClasses.h"
 #include "host/DialogManager.h"
 #include "host/InputRouter.h"
+#include "host/NativeWindowPlan.h"
 #include "host/StaticControl.h"
 #include "host/browser/WebBrowserControl.h"
 #include "host/memory/MemoryBackend.h"
@@ -122,33 +123,43 @@ bool Host::reallyVisible(const Window& w) const
     return true;
 }
 
+std::optional<ShownWindow> Host::shownWindow(const Window& w)
+{
+    if (!w.visibleFlag() || w.iconic()) return std::nullopt;
+    ShownWindow s;
+    s.handle = w.handle;
+    s.rect = w.rect;
+    s.layer = w.layer;
+    if (w.exStyle & WS_EX_LAYERED) {
+        if (w.layer == Window::Layer::None) return std::nullopt; // layered windows show nothing until told what
+        if (w.layer == Window::Layer::PerPixel) {
+            s.pixels = &w.layerPixels;
+        } else {
+            s.pixels = &w.surface;
+            s.colourKeyed = (w.layerFlags & LWA_COLORKEY) != 0;
+            s.key = w.layerKey;
+            s.constantAlpha = (w.layerFlags & LWA_ALPHA) ? w.layerAlpha : 255;
+        }
+    } else {
+        s.layer = Window::Layer::None;
+        s.pixels = &w.surface;
+    }
+    return s;
+}
+
 std::vector<ShownWindow> Host::shownWindows() const
 {
     std::vector<ShownWindow> shown;
     for (auto it = m_desktop->children.rbegin(); it != m_desktop->children.rend(); ++it) {
-        const Window& w = **it;
-        if (!w.visibleFlag() || w.iconic()) continue;
-        ShownWindow s;
-        s.handle = w.handle;
-        s.rect = w.rect;
-        s.layer = w.layer;
-        if (w.exStyle & WS_EX_LAYERED) {
-            if (w.layer == Window::Layer::None) continue; // layered windows show nothing until told what
-            if (w.layer == Window::Layer::PerPixel) {
-                s.pixels = &w.layerPixels;
-            } else {
-                s.pixels = &w.surface;
-                s.colourKeyed = (w.layerFlags & LWA_COLORKEY) != 0;
-                s.key = w.layerKey;
-                s.constantAlpha = (w.layerFlags & LWA_ALPHA) ? w.layerAlpha : 255;
-            }
-        } else {
-            s.layer = Window::Layer::None;
-            s.pixels = &w.surface;
-        }
-        shown.push_back(s);
+        if (std::optional<ShownWindow> s = shownWindow(**it)) shown.push_back(*s);
     }
     return shown;
+}
+
+NativeWindowPlan Host::nativeWindowPlan() const
+{
+    const SIZE screen = m_backend.screenSize();
+    return NativeWindowPlan::of(*m_desktop, RECT{0, 0, screen.cx, screen.cy}, m_active, m_focus);
 }
 
 // ---------------------------------------------------------------------------

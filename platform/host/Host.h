@@ -44,6 +44,7 @@ namespace quarrow {
 class ControlClasses;
 class DialogManager;
 class InputRouter;
+class NativeWindowPlan;
 
 // What a backend shows for one visible top-level window.
 struct ShownWindow {
@@ -103,6 +104,13 @@ public:
     // Visible top-level windows from the bottom of the Z order to the top,
     // with what to show for each.
     std::vector<ShownWindow> shownWindows() const;
+    // What a top-level window shows, when it shows anything: visible, not
+    // minimised, and (a layered window) told what to show.
+    static std::optional<ShownWindow> shownWindow(const Window& topLevel);
+    // Which native windows show the top-level windows, and how, on the
+    // backend's screen as it is now (host/NativeWindowPlan.h): what every
+    // backend shows.
+    NativeWindowPlan nativeWindowPlan() const;
 
     // ---- classes
     ATOM registerClass(const WNDCLASSEXW& wc, bool system = false);
