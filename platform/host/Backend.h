@@ -1,6 +1,6 @@
 // The interface between the window system and what shows its windows and
 // feeds it input. The window system keeps every rule; a backend only shows
-// the top-level windows it is told about and delivers raw input. Public
+// its native-window plan (host/NativeWindowPlan.h) and delivers raw input. Public
 // operations are non-virtual and apply the rules; the *Impl virtuals only
 // show or deliver.
 //
@@ -56,9 +56,11 @@ public:
     // The work area: the screen less what the backend's desktop reserves.
     RECT workArea() const { return workAreaImpl(); }
 
-    // Called by the window system (only for top-level windows): shown,
-    // hidden, moved, resized, restacked, or its pixels changed.
-    void windowChanged(HWND window) { windowChangedImpl(window); }
+    // Called by the window system as a top-level window goes, so that the
+    // backend lets go of what showed it. What the screen shows otherwise is
+    // the window system's native-window plan (Host::nativeWindowPlan,
+    // host/NativeWindowPlan.h), which a backend takes whenever it shows the
+    // screen and shows as it is, with no rule of its own.
     void windowDestroyed(HWND window) { windowDestroyedImpl(window); }
 
     // The next raw input, if any is waiting; never blocks.
@@ -105,7 +107,6 @@ protected:
         const SIZE s = screenSizeImpl();
         return RECT{0, 0, s.cx, s.cy};
     }
-    virtual void windowChangedImpl(HWND) {}
     virtual void windowDestroyedImpl(HWND) {}
     virtual bool waitImpl() = 0;
     virtual bool beginMoveImpl(HWND) { return false; }

@@ -183,7 +183,6 @@ LRESULT DefaultProcedure::handle(Host& host, Window& w, UINT message, WPARAM wPa
     case WM_SETTEXT: {
         const auto* text = reinterpret_cast<LPCWSTR>(lParam);
         w.text = text ? std::u16string(text) : std::u16string();
-        host.changed(host.topLevelOf(w));
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -200,7 +199,6 @@ LRESULT DefaultProcedure::handle(Host& host, Window& w, UINT message, WPARAM wPa
         HICON& slot = wParam == ICON_BIG ? w.bigIcon : w.smallIcon;
         const HICON old = slot;
         slot = reinterpret_cast<HICON>(lParam);
-        host.changed(host.topLevelOf(w));
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON:

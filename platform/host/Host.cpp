@@ -1,6 +1,6 @@
 // The window system, its core: construction, destruction and activation of a
-// Host, the handle table and the window tree, the list of windows a backend
-// shows, and telling the backend that a window changed. The other subjects
+// Host, the handle table and the window tree, and what a backend shows (the
+// shown windows and the native-window plan). The other subjects
 // live in the Host*.cpp sources named in host/Host.h.
 #include "host/Host.h"
 
@@ -160,14 +160,6 @@ NativeWindowPlan Host::nativeWindowPlan() const
 {
     const SIZE screen = m_backend.screenSize();
     return NativeWindowPlan::of(*m_desktop, RECT{0, 0, screen.cx, screen.cy}, m_active, m_focus);
-}
-
-// ---------------------------------------------------------------------------
-// Notifications
-
-void Host::changed(Window& w)
-{
-    if (isTopLevel(w)) m_backend.windowChanged(w.handle);
 }
 
 } // namespace quarrow

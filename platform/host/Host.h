@@ -12,8 +12,8 @@
 // when it first calls a window function.
 //
 // The class is implemented in one source per subject: Host.cpp holds
-// construction and activation, the handle table and window tree, and the
-// change notifications to the backend; HostWindows.cpp the window classes,
+// construction and activation, the handle table and window tree, and what
+// the backend shows; HostWindows.cpp the window classes,
 // creation and destruction; HostGeometry.cpp geometry, Z order, styles,
 // showing, minimising and enabling; HostMessages.cpp sending, posting, the
 // queue, dispatch and the hooks; HostInput.cpp activation, focus, capture and
@@ -206,9 +206,6 @@ public:
     HHOOK setHook(int id, HOOKPROC proc);
     bool unhook(HHOOK hook);
     LRESULT callNextHook(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
-
-    // ---- notifications to the backend
-    void changed(Window& w);
 
     // A failure that only a programming error causes (a test waiting for
     // input that will never come); thrown as std::logic_error.

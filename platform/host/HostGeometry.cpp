@@ -254,7 +254,6 @@ bool Host::setWindowPos(Window& w, HWND insertAfter, int x, int y, int cx, int c
     wp.y = w.rect.top;
     wp.cx = w.width();
     wp.cy = w.height();
-    changed(w);
     send(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     return true;
 }
@@ -284,7 +283,6 @@ void Host::setStyle(Window& w, int index, DWORD value)
     }
     ss.styleOld = old;
     send(w, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
-    if (Window* still = window(handle)) changed(*still);
 }
 
 bool Host::showWindow(Window& w, int command)

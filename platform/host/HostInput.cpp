@@ -47,7 +47,6 @@ HWND Host::setActive(Window* w, UINT how)
     if (m_active != w || (newHandle && !window(newHandle))) return oldHandle;
     if (w) {
         restack(*w, HWND_TOP);
-        changed(*w);
         send(*w, WM_NCACTIVATE, TRUE, 0);
         if (window(newHandle)) {
             send(*w, WM_ACTIVATE, MAKEWPARAM(how, w->iconic() ? 1 : 0), reinterpret_cast<LPARAM>(oldHandle));

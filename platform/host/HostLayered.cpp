@@ -73,8 +73,6 @@ bool Host::updateLayeredWindow(Window& w, const POINT* position, const SIZE* siz
     if (move || resize) {
         setWindowPos(w, nullptr, position ? position->x : 0, position ? position->y : 0, target.cx, target.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | (move ? 0 : SWP_NOMOVE) | (resize ? 0 : SWP_NOSIZE));
-    } else {
-        changed(w);
     }
     return true;
 }
@@ -91,7 +89,6 @@ bool Host::setLayeredAttributes(Window& w, COLORREF key, BYTE alpha, DWORD flags
     w.layerAlpha = alpha;
     w.layerFlags = flags;
     invalidate(w, nullptr, true, true);
-    changed(w);
     return true;
 }
 

@@ -79,10 +79,9 @@ HDC Host::beginPaint(Window& w, PAINTSTRUCT& ps)
     return dc;
 }
 
-void Host::endPaint(Window& w, const PAINTSTRUCT& ps)
+void Host::endPaint(Window&, const PAINTSTRUCT& ps)
 {
     m_gdi->deleteDc(ps.hdc);
-    changed(topLevelOf(w));
 }
 
 void Host::updateNow(Window& w, bool withChildren)
@@ -160,7 +159,6 @@ void Host::drawFrame(Window& w)
             m_gdi->deleteDc(dc);
         }
     }
-    changed(topLevelOf(w));
 }
 
 } // namespace quarrow

@@ -1,6 +1,7 @@
 #include "host/gtk/GtkBackend.h"
 
 #include "host/Host.h"
+#include "host/NativeWindowPlan.h"
 #include "host/gtk/GtkAccessible.h"
 #include "host/gtk/GtkDesktop.h"
 #include "host/gtk/GtkFirstFrame.h"
@@ -164,70 +165,22 @@ GtkTopLevel& GtkBackend::ensure(HWND handle)
     return *slot;
 }
 
-GtkTopLevel* GtkBackend::showing(HWND window) const
+HWND GtkBackend::rootOf(HWND topLevel) const
 {
-    Host* host = this->host();
-    Window* w = host ? host->window(window) : nullptr;
-    if (!w) return entry(window);
-    return entry(nativeRoot(*w).handle);
+    // A window that has come since the last flush has no native window of
+    // another's yet.
+    const NativeWindow* n = m_plan.showing(topLevel);
+    return n ? n->root : topLevel;
 }
 
-Window& GtkBackend::nativeRoot(Window& w) const
-{
-    auto it = m_roots.find(w.handle);
-    Window* root = it == m_roots.end() ? nullptr : host()->window(it->second);
-    return root ? *root : w;
-}
-
-void GtkBackend::findRoots()
-{
-    // From the bottom of the Z order up: a window that lies on its owner
-    // joins its owner's native window as long as nothing else lies between
-    // them (one native window has one place in the stack). Anything else
-    // is a native window of its own.
-    Host* host = this->host();
-    m_roots.clear();
-    const std::vector<Window*>& tops = host->desktop().children; // top to bottom
-    for (size_t i = tops.size(); i-- > 0;) {
-        Window* w = tops[i];
-        HWND root = w->handle;
-        if (liesOnOwner(*w)) {
-            const HWND ownerRoot = m_roots.count(w->owner->handle) ? m_roots[w->owner->handle] : nullptr;
-            bool adjacent = ownerRoot != nullptr;
-            bool ownerBelow = false;
-            for (size_t j = i + 1; adjacent && j < tops.size(); ++j) {
-                if (tops[j] == w->owner) {
-                    ownerBelow = true;
-                    break;
-                }
-                if (tops[j]->visibleFlag() && m_roots[tops[j]->handle] != ownerRoot) adjacent = false;
-            }
-            if (adjacent && ownerBelow) root = ownerRoot;
-        }
-        m_roots[w->handle] = root;
-    }
-}
-
-bool GtkBackend::liesOnOwner(const Window& w) const
-{
-    // A popup without a caption that lies within its owner's rectangle is
-    // part of what its owner shows: one native window for both, so that
-    // no window manager can stack, place or minimise them apart. A window
-    // with a caption (a message box) or its own taskbar entry stays a
-    // native window of its own.
-    if (!w.owner || !w.owner->visibleFlag()) return false;
-    if ((w.style & WS_CAPTION) == WS_CAPTION || (w.exStyle & WS_EX_APPWINDOW)) return false;
-    const RECT& r = w.rect;
-    const RECT& o = w.owner->rect;
-    return r.left >= o.left && r.top >= o.top && r.right <= o.right && r.bottom <= o.bottom;
-}
+GtkTopLevel* GtkBackend::showing(HWND window) const { return entry(rootOf(window)); }
 
 HWND GtkBackend::shownIn(HWND window) const
 {
     Host* host = this->host();
     Window* w = host ? host->window(window) : nullptr;
     if (!w || !host->isTopLevel(*w)) return nullptr;
-    return nativeRoot(*w).handle;
+    return rootOf(window);
 }
 
 GtkWidget* GtkBackend::windowWidget(HWND topLevel) const
@@ -253,12 +206,6 @@ bool GtkBackend::presented(HWND topLevel) const
     GtkTopLevel* e = showing(topLevel);
     return e && e->presented();
 }
-
-// Every flush compares each window with what it shows (pixels by memcmp),
-// so a change the window system does not announce (drawing through a
-// window DC outside WM_PAINT) still reaches the screen; the notification
-// itself needs no work.
-void GtkBackend::windowChangedImpl(HWND) {}
 
 void GtkBackend::windowDestroyedImpl(HWND window)
 {
@@ -287,26 +234,24 @@ void GtkBackend::flush()
         m_stack.clear();
         m_windows.clear();
         m_retiring.clear();
+        m_plan = NativeWindowPlan{};
         gdk_display_flush(m_display);
         return;
     }
     // What the desktop does (whether moves go to it) holds for this flush.
     m_desktop->refresh();
 
-    // Which window shows each top-level window: itself, or the window it
-    // lies on. Windows that no longer show themselves give up their native
-    // windows.
-    findRoots();
-    const std::vector<Window*> tops = host->desktop().children; // top to bottom
-    std::map<HWND, Window*> roots;
-    for (Window* w : tops) roots[w->handle] = &nativeRoot(*w);
+    // The window system's plan says which native window shows each
+    // top-level window: itself, or the window it lies on. Windows that no
+    // longer show themselves give up their native windows.
+    m_plan = host->nativeWindowPlan();
     std::vector<HWND> stale;
     for (auto& [handle, e] : m_windows) {
-        auto found = roots.find(handle);
-        if (found == roots.end() || found->second->handle != handle) stale.push_back(handle);
+        const NativeWindow* n = m_plan.showing(handle);
+        if (!n || n->root != handle) stale.push_back(handle);
     }
     for (HWND handle : stale) {
-        if (!roots.count(handle)) {
+        if (!m_plan.showing(handle)) {
             forget(handle);
             continue;
         }
@@ -322,60 +267,36 @@ void GtkBackend::flush()
         if (m_focused == handle) m_focused = nullptr;
     }
 
-    const std::vector<ShownWindow> shown = host->shownWindows();
-    updateFirstFrame(shown);
-    const SIZE screen = screenSizeImpl();
-    const RECT screenRect{0, 0, screen.cx, screen.cy};
-    // The layers of each native window, bottom to top.
-    std::map<HWND, std::vector<GtkPixels::Layer>> layers;
-    for (const ShownWindow& s : shown) {
-        Window* w = host->window(s.handle);
-        if (!w || !s.pixels) continue;
-        Window& root = *roots[s.handle];
-        layers[root.handle].push_back(
-            GtkPixels::Layer{&s, static_cast<int>(s.rect.left - root.rect.left), static_cast<int>(s.rect.top - root.rect.top)});
-    }
+    updateFirstFrame(host->shownWindows());
 
     // Owners first (they lie below what they own), so that an owner's
     // native window exists before an owned one names it.
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        Window* w = *it;
-        if (roots[w->handle] != w) continue;
-        GtkTopLevel* e = entry(w->handle);
-        // A window the window system would keep out of sight is not shown:
-        // one whose owner is minimised, or one that lies wholly off the
-        // screen (parked there while minimised), which a window manager
-        // would only pull back onto it.
-        bool ownerMinimised = false;
-        for (Window* o = w->owner; o; o = o->owner) ownerMinimised = ownerMinimised || o->iconic();
-        const RECT r = w->rect;
-        const bool offScreen = !w->iconic() && (r.right <= screenRect.left || r.bottom <= screenRect.top ||
-                                                r.left >= screenRect.right || r.top >= screenRect.bottom);
-        const bool visible = w->visibleFlag() && !ownerMinimised && !offScreen;
-        if (!e && !visible) continue; // never shown: nothing to mirror yet
-        if (!e) e = &ensure(w->handle);
+    for (const NativeWindow& n : m_plan.windows()) {
+        GtkTopLevel* e = entry(n.root);
+        if (!e && !n.visible) continue; // never shown: nothing to mirror yet
+        if (!e) e = &ensure(n.root);
         GtkTopLevel::State s;
-        s.visible = visible;
-        s.iconic = w->iconic();
-        s.rect = w->rect;
-        s.layers = std::move(layers[w->handle]);
-        s.title = w->text;
-        s.icon = w->bigIcon ? w->bigIcon : (w->windowClass ? w->windowClass->icon : nullptr);
-        s.taskbarEntry = (w->exStyle & WS_EX_APPWINDOW) || (!w->owner && !(w->exStyle & WS_EX_TOOLWINDOW));
-        s.owner = w->owner ? entry(roots[w->owner->handle]->handle) : nullptr;
-        s.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
-        s.acceptsFocus = !(w->exStyle & WS_EX_NOACTIVATE);
+        s.visible = n.visible;
+        s.iconic = n.iconic;
+        s.rect = n.rect;
+        s.layers = n.layers;
+        s.title = n.title;
+        s.icon = n.icon;
+        s.taskbarEntry = n.taskbarEntry;
+        s.owner = n.transientFor ? entry(n.transientFor) : nullptr;
+        s.topmost = n.topmost;
+        s.acceptsFocus = n.acceptsFocus;
         // The views first, so that the window's shapes include them.
         for (auto& [window, view] : m_views) {
             Window* child = host->window(window);
-            if (child && roots[host->topLevelOf(*child).handle] == w) placeView(window, view);
+            if (child && rootOf(host->topLevelOf(*child).handle) == n.root) placeView(window, view);
         }
         e->apply(s);
     }
 
     // The desktop's focus follows the window system's active window.
-    Window* activeWindow = host->window(host->activeWindow());
-    const HWND active = activeWindow ? roots[host->topLevelOf(*activeWindow).handle]->handle : nullptr;
+    const NativeWindow* activeWindow = m_plan.active();
+    const HWND active = activeWindow ? activeWindow->root : nullptr;
     if (active != m_focused) {
         m_focused = active;
         if (GtkTopLevel* e = entry(active)) e->focus();
@@ -384,8 +305,8 @@ void GtkBackend::flush()
     m_accessible->update();
 
     std::vector<GtkTopLevel*> order;
-    for (const ShownWindow& s : shown) {
-        GtkTopLevel* e = entry(s.handle);
+    for (const NativeWindow& n : m_plan.windows()) {
+        GtkTopLevel* e = entry(n.root);
         if (e && e->shownOnScreen()) order.push_back(e);
     }
     if (order != m_stack) {
@@ -563,9 +484,10 @@ void GtkBackend::placeView(HWND window, GtkWidget* view)
     // show its view yet; the flush that first shows it places the view.
     if (!container) return;
 
-    Window& root = nativeRoot(host->topLevelOf(*w));
     const RECT client = host->clientScreenRect(*w);
-    const RECT frame = host->screenRect(root);
+    Window& topLevel = host->topLevelOf(*w);
+    Window* root = host->window(rootOf(topLevel.handle));
+    const RECT frame = host->screenRect(root ? *root : topLevel);
     const int x = static_cast<int>(client.left - frame.left);
     const int y = static_cast<int>(client.top - frame.top);
     const int width = static_cast<int>(std::max<LONG>(0, client.right - client.left));

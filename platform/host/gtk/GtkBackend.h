@@ -9,17 +9,14 @@
 // only mirrors what it is told.
 //
 // Implements:
-//   - each visible top-level window as a borderless GTK window of its exact
-//     rectangle with an RGBA visual, stacked in the window system's Z order
-//     (WS_EX_TOPMOST windows kept above); a captionless owned popup that
-//     lies within its owner's rectangle, right above it in the Z order, is
-//     composed into its owner's native window instead (GtkPixels::Layer),
-//     so that no window manager can stack, place or minimise the two apart,
-//     and the task list has one entry; a window with a caption (a message
-//     box) stays a native window of its own, transient for its owner's;
-//   - never shown: an owned window of a minimised owner, a window wholly
-//     off the screen (parked there while minimised); a minimised native
-//     window the window manager keeps mapped has no shapes;
+//   - each native window of the window system's plan (host/NativeWindowPlan.h:
+//     which top-level windows it shows, whether it is shown, its taskbar
+//     entry, the window it is transient for), taken at every flush, as a
+//     borderless GTK window of its exact rectangle with an RGBA visual,
+//     stacked in the window system's Z order (WS_EX_TOPMOST windows kept
+//     above), its windows composed as the plan's layers (host/Composer.h);
+//     a minimised native window the window manager keeps mapped has no
+//     shapes;
 //   - per-pixel alpha windows (UpdateLayeredWindow) with their premultiplied
 //     pixels, painted with CAIRO_OPERATOR_SOURCE; colour-keyed windows
 //     (LWA_COLORKEY) with their key pixels transparent; constant alpha
@@ -79,10 +76,9 @@
 //     it has minimised a window, a window asked to minimise counts as
 //     minimised until the compositor activates it again, or until a press
 //     or a key reaches it (a compositor with no minimised state, sway);
-//   - taskbar entries: unowned and WS_EX_APPWINDOW windows get one with
-//     their title and big icon (WM_SETICON, else the class icon); owned and
-//     WS_EX_TOOLWINDOW windows skip the taskbar and are transient for their
-//     owner;
+//   - taskbar entries, titles and icons as the plan gives them; a native
+//     window without an entry skips the taskbar and is transient for the
+//     plan's window;
 //   - keyboard focus follows the window system's active window;
 //   - message boxes as GTK's own message dialogs, transient for their
 //     owner's window (host/gtk/GtkMessageBox.h);
@@ -118,6 +114,7 @@
 #pragma once
 
 #include "host/Backend.h"
+#include "host/NativeWindowPlan.h"
 #include "host/browser/NativeViewHost.h"
 #include "host/gtk/GtkWorkarounds.h"
 #include "win32/WinDef.h"
@@ -241,7 +238,6 @@ protected:
     Capabilities capabilitiesImpl() const override;
     SIZE screenSizeImpl() const override;
     RECT workAreaImpl() const override;
-    void windowChangedImpl(HWND window) override;
     void windowDestroyedImpl(HWND window) override;
     bool waitImpl() override;
     bool beginMoveImpl(HWND window) override;
@@ -258,12 +254,12 @@ private:
     GtkTopLevel& ensure(HWND handle);
     // The native window that shows a top-level window.
     GtkTopLevel* showing(HWND window) const;
-    Window& nativeRoot(Window& topLevel) const;
-    void findRoots();
-    // Which top-level window's native window shows each top-level window,
-    // as of the last flush.
-    std::map<HWND, HWND> m_roots;
-    bool liesOnOwner(const Window& topLevel) const;
+    // The root of the native window that shows a top-level window, as of
+    // the last flush; the window itself when the plan has none for it.
+    HWND rootOf(HWND topLevel) const;
+    // The window system's native-window plan (host/NativeWindowPlan.h) as
+    // of the last flush: what the screen shows.
+    NativeWindowPlan m_plan;
     void forget(HWND handle);
     void giveViewsTheKeyboard();
     void restack(const std::vector<GtkTopLevel*>& bottomToTop);

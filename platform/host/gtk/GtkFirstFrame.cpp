@@ -1,5 +1,6 @@
 #include "host/gtk/GtkFirstFrame.h"
 
+#include "host/Composer.h"
 #include "host/gtk/GtkPixels.h"
 
 #include <cairo.h>
@@ -118,7 +119,7 @@ bool GtkFirstFrame::add(const ShownWindow& shown)
         data = local.data();
     }
     for (int y = 0; y < height; ++y) {
-        GtkPixels::convertRow(shown, y, width, reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride));
+        Composer::windowRow(shown, y, width, reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride));
     }
 
     Pixmap pixmap = 0;

@@ -1,5 +1,6 @@
 #include "host/gtk/GtkTopLevel.h"
 
+#include "host/Composer.h"
 #include "host/gtk/GtkBackend.h"
 #include "host/gtk/GtkDesktop.h"
 #include "host/gtk/GtkKeyMap.h"
@@ -196,7 +197,7 @@ void GtkTopLevel::applyGeometry(const RECT& rect)
     m_geometryApplied = true;
 }
 
-void GtkTopLevel::applyContent(const std::vector<GtkPixels::Layer>& layers, int width, int height)
+void GtkTopLevel::applyContent(const std::vector<NativeWindow::Layer>& layers, int width, int height)
 {
     if (layers.empty() || width <= 0 || height <= 0) {
         // Nothing to show: a fully transparent window that lets every press
@@ -205,7 +206,6 @@ void GtkTopLevel::applyContent(const std::vector<GtkPixels::Layer>& layers, int 
         if (m_image) cairo_surface_destroy(m_image);
         m_image = nullptr;
         m_converted.clear();
-        m_convertedLayers.clear();
     } else {
         // Pixels nothing has written on since they were last composed, to
         // be shown the same way at the same places and size, are on the
@@ -213,21 +213,17 @@ void GtkTopLevel::applyContent(const std::vector<GtkPixels::Layer>& layers, int 
         bool same = m_image && m_hasContent && width == m_contentWidth && height == m_contentHeight &&
                     layers.size() == m_converted.size();
         for (size_t i = 0; same && i < layers.size(); ++i) {
-            const ShownWindow& now = *layers[i].shown;
-            const ShownWindow& last = m_converted[i];
+            const ShownWindow& now = layers[i].shown;
+            const ShownWindow& last = m_converted[i].shown;
             same = !now.pixels->changedSinceSeen() && now.pixels == last.pixels && now.layer == last.layer &&
                    now.colourKeyed == last.colourKeyed && now.key == last.key &&
                    now.constantAlpha == last.constantAlpha && now.rect.right - now.rect.left == last.rect.right - last.rect.left &&
                    now.rect.bottom - now.rect.top == last.rect.bottom - last.rect.top &&
-                   layers[i].x == m_convertedLayers[i].x && layers[i].y == m_convertedLayers[i].y;
+                   layers[i].x == m_converted[i].x && layers[i].y == m_converted[i].y;
         }
         if (same) return;
-        m_converted.clear();
-        for (const GtkPixels::Layer& layer : layers) {
-            m_converted.push_back(*layer.shown);
-            layer.shown->pixels->markSeen();
-        }
-        m_convertedLayers = layers;
+        for (const NativeWindow::Layer& layer : layers) layer.shown.pixels->markSeen();
+        m_converted = layers;
         // Otherwise what the window shows is compared with what it should
         // show row by row, composed on the way, so that no copy of the
         // window system's pixels is kept and drawing that leaves them as
@@ -246,10 +242,10 @@ void GtkTopLevel::applyContent(const std::vector<GtkPixels::Layer>& layers, int 
         for (int y = 0; y < height; ++y) {
             auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
             if (fresh) {
-                GtkPixels::composeRow(layers, y, width, out, m_scratch);
+                Composer::composeRow(layers, y, width, out, m_scratch);
                 continue;
             }
-            GtkPixels::composeRow(layers, y, width, m_row.data(), m_scratch);
+            Composer::composeRow(layers, y, width, m_row.data(), m_scratch);
             if (std::memcmp(out, m_row.data(), m_row.size() * 4) != 0) {
                 std::memcpy(out, m_row.data(), m_row.size() * 4);
                 changed = true;

@@ -17,8 +17,7 @@
 // pixels are transparent.
 #pragma once
 
-#include "host/Host.h"
-#include "host/gtk/GtkPixels.h"
+#include "host/NativeWindowPlan.h"
 #include "win32/WinDef.h"
 
 #include <cstdint>
@@ -45,8 +44,8 @@ class GtkBackend;
 
 class GtkTopLevel {
 public:
-    // What the window system wants shown for the window, gathered by the
-    // backend from the window record.
+    // What the window system wants shown for the window: its native
+    // window in the window system's plan (host/NativeWindowPlan.h).
     struct State {
         bool visible = false;  // WS_VISIBLE
         bool iconic = false;   // WS_MINIMIZE
@@ -54,7 +53,7 @@ public:
         // The pixels to show, bottom to top: the window's own (when it
         // has any) and those of the popups that lie on it, each at its
         // place in the window; empty when it shows nothing.
-        std::vector<GtkPixels::Layer> layers;
+        std::vector<NativeWindow::Layer> layers;
         std::u16string title;
         HICON icon = nullptr;
         bool taskbarEntry = false;
@@ -112,7 +111,7 @@ private:
     void create();
     std::vector<Area> nativeAreas() const;
     void applyGeometry(const RECT& rect);
-    void applyContent(const std::vector<GtkPixels::Layer>& layers, int width, int height);
+    void applyContent(const std::vector<NativeWindow::Layer>& layers, int width, int height);
     // A pointer position of an event on `window` (the window's own or a
     // native view's) in the window system's screen coordinates.
     POINT pointOf(GdkWindow* window, double x, double y, double rootX, double rootY) const;
@@ -161,8 +160,7 @@ private:
     std::vector<uint32_t> m_scratch; // one layer's row while composing
     // How the pixels last composed were to be shown: with their buffers
     // unchanged since (PixelBuffer::changedSinceSeen), nothing is composed.
-    std::vector<ShownWindow> m_converted;
-    std::vector<GtkPixels::Layer> m_convertedLayers;
+    std::vector<NativeWindow::Layer> m_converted;
     bool m_hasContent = false;
     int m_contentWidth = -1;
     int m_contentHeight = -1;

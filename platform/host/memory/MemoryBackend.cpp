@@ -1,7 +1,9 @@
 #include "host/memory/MemoryBackend.h"
 
+#include "host/Composer.h"
 #include "host/Host.h"
 #include "host/HostInternal.h"
+#include "host/NativeWindowPlan.h"
 #include "host/Raster.h"
 #include "win32/WinGdi.h"
 
@@ -29,38 +31,39 @@ Backend::Capabilities MemoryBackend::capabilitiesImpl() const
     return c;
 }
 
-using detail::inside;
-
 namespace {
 
-// One window's pixel at a screen point laid over what lies beneath.
-Bgra over(const ShownWindow& s, int x, int y, Bgra beneath)
-{
-    const int lx = x - s.rect.left;
-    const int ly = y - s.rect.top;
-    if (!s.pixels || !s.pixels->contains(lx, ly)) return beneath;
-    Bgra p = s.pixels->get(lx, ly);
-    if (s.layer == Window::Layer::PerPixel) return Raster::over(p, beneath, 255);
-    if (s.colourKeyed && RGB(p.r, p.g, p.b) == s.key) return beneath;
-    p.a = 255;
-    return s.constantAlpha == 255 ? p : Raster::over(p, beneath, s.constantAlpha);
-}
+Bgra opaque(COLORREF colour) { return Bgra{GetBValue(colour), GetGValue(colour), GetRValue(colour), 255}; }
 
 } // namespace
 
+// The screen shows the window system's native windows, bottom to top, each
+// composed as the GTK backend composes its windows and laid over what lies
+// beneath with the same blend.
 PixelBuffer MemoryBackend::compose() const
 {
     PixelBuffer screen(m_size.cx, m_size.cy);
-    screen.fill(Bgra{GetBValue(m_desktop), GetGValue(m_desktop), GetRValue(m_desktop), 255});
+    screen.fill(opaque(m_desktop));
     const Host* host = this->host();
     if (!host) return screen;
-    for (const ShownWindow& s : host->shownWindows()) {
-        const int left = std::max<int>(s.rect.left, 0);
-        const int top = std::max<int>(s.rect.top, 0);
-        const int right = std::min<int>(s.rect.right, m_size.cx);
-        const int bottom = std::min<int>(s.rect.bottom, m_size.cy);
+    const NativeWindowPlan plan = host->nativeWindowPlan();
+    std::vector<uint32_t> row;
+    std::vector<uint32_t> scratch;
+    for (const NativeWindow& n : plan.windows()) {
+        if (!n.visible || n.layers.empty()) continue;
+        const int width = static_cast<int>(n.rect.right - n.rect.left);
+        const int left = std::max<int>(n.rect.left, 0);
+        const int right = std::min<int>(n.rect.right, m_size.cx);
+        const int top = std::max<int>(n.rect.top, 0);
+        const int bottom = std::min<int>(n.rect.bottom, m_size.cy);
+        if (width <= 0 || left >= right) continue;
+        row.resize(static_cast<size_t>(width));
         for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) screen.set(x, y, over(s, x, y, screen.get(x, y)));
+            Composer::composeRow(n.layers, y - n.rect.top, width, row.data(), scratch);
+            for (int x = left; x < right; ++x) {
+                const uint32_t above = row[static_cast<size_t>(x - n.rect.left)];
+                if (above != 0) screen.set(x, y, Raster::over(Composer::bgraOf(above), screen.get(x, y), 255));
+            }
         }
     }
     return screen;
@@ -69,10 +72,16 @@ PixelBuffer MemoryBackend::compose() const
 COLORREF MemoryBackend::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_size.cx || y >= m_size.cy) return CLR_INVALID;
-    Bgra p{GetBValue(m_desktop), GetGValue(m_desktop), GetRValue(m_desktop), 255};
+    Bgra p = opaque(m_desktop);
     if (const Host* host = this->host()) {
-        for (const ShownWindow& s : host->shownWindows()) {
-            if (inside(s.rect, POINT{x, y})) p = over(s, x, y, p);
+        const NativeWindowPlan plan = host->nativeWindowPlan();
+        std::vector<uint32_t> row;
+        std::vector<uint32_t> scratch;
+        for (const NativeWindow& n : plan.windows()) {
+            if (!n.visible || n.layers.empty() || !detail::inside(n.rect, POINT{x, y})) continue;
+            row.resize(static_cast<size_t>(n.rect.right - n.rect.left));
+            Composer::composeRow(n.layers, y - n.rect.top, static_cast<int>(row.size()), row.data(), scratch);
+            p = Raster::over(Composer::bgraOf(row[static_cast<size_t>(x - n.rect.left)]), p, 255);
         }
     }
     return RGB(p.r, p.g, p.b);

@@ -1,14 +1,17 @@
 // The in-memory screen: a deterministic backend for tests and headless
 // runs. It holds a virtual screen (1920 x 1080 by default) with a known
-// desktop colour, composes the window system's visible top-level windows
-// on demand, delivers input that a test queues, and writes screenshots as
-// PNG files.
+// desktop colour, composes the window system's native-window plan
+// (host/NativeWindowPlan.h) on demand, delivers input that a test queues,
+// and writes screenshots as PNG files.
 //
 // Implements:
-//   - composition bottom to top: per-pixel alpha (premultiplied BGRA) for
-//     UpdateLayeredWindow windows, colour-key holes and constant alpha for
-//     SetLayeredWindowAttributes windows, opaque surfaces otherwise;
-//     minimised windows and layered windows without content show nothing;
+//   - composition of the plan's shown native windows bottom to top, each
+//     composed as the GTK backend composes its windows (host/Composer.h)
+//     and laid over what lies beneath with the same blend: per-pixel alpha
+//     (premultiplied BGRA) for UpdateLayeredWindow windows, colour-key
+//     holes and constant alpha for SetLayeredWindowAttributes windows,
+//     opaque surfaces otherwise; minimised windows, layered windows without
+//     content and windows the plan keeps out of sight show nothing;
 //   - synthetic mouse and keyboard input at screen points or on a dialog's
 //     control by id, and the desktop's close requests; pass-through of
 //     transparent pixels is the window system's (the backend only delivers
