@@ -302,7 +302,8 @@ TEST_F(GtkWindowTest, UnownedWindowsHaveATaskbarEntryWithTitleAndIconOwnedOnesDo
     const HWND tool = popup({500, 100, 550, 150}, WS_EX_TOOLWINDOW, nullptr, WS_VISIBLE, _T("tool"));
     for (HWND w : {main, overlay, owned, app, tool}) ASSERT_TRUE(waitPresented(w));
     EXPECT_EQ(xid(overlay), xid(main));
-    EXPECT_EQ(backend->shownIn(overlay), main);
+    ASSERT_NE(backend->plan().showing(overlay), nullptr);
+    EXPECT_EQ(backend->plan().showing(overlay)->root, main);
 
     EXPECT_EQ(probe->textProperty(xid(main), "_NET_WM_NAME"), "Quarrow \xe5\x90\xaf\xe5\x8a\xa8");
     EXPECT_EQ(probe->textProperty(xid(owned), "_NET_WM_NAME"), "box");

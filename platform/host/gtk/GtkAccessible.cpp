@@ -217,7 +217,9 @@ void componentExtents(AtkComponent* component, gint* x, gint* y, gint* width, gi
     if (type == ATK_XY_WINDOW && s.live()) {
         // Relative to the native window that shows it.
         quarrow::Window* w = s.host->window(s.window);
-        const HWND root = self(ATK_OBJECT(component))->owner->backend().shownIn(s.host->topLevelOf(*w).handle);
+        const HWND topLevel = s.host->topLevelOf(*w).handle;
+        const quarrow::NativeWindow* shown = self(ATK_OBJECT(component))->owner->backend().plan().showing(topLevel);
+        const HWND root = shown ? shown->root : topLevel;
         if (quarrow::Window* r = root ? s.host->window(root) : nullptr) {
             left -= r->rect.left;
             top -= r->rect.top;
@@ -245,11 +247,13 @@ std::vector<HWND> layerChildren(AtkObject* object, QuarrowLayer** layerOut)
     if (!host || !host->window(layer->root)) return {};
     Accessibility accessibility(*host);
     std::vector<HWND> out = accessibility.children(layer->root);
-    // The other top-level windows that lie on it, bottom first.
-    const std::vector<quarrow::Window*>& tops = host->desktop().children;
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        const HWND h = (*it)->handle;
-        if (h != layer->root && backend.shownIn(h) == layer->root && accessibility.exposed(h)) out.push_back(h);
+    // The other top-level windows that its native window shows, bottom
+    // first.
+    const quarrow::NativeWindow* shown = backend.plan().showing(layer->root);
+    if (shown && shown->root == layer->root) {
+        for (HWND h : shown->windows) {
+            if (h != layer->root && accessibility.exposed(h)) out.push_back(h);
+        }
     }
     return out;
 }
@@ -331,9 +335,8 @@ void GtkAccessible::update()
     if (!host) return;
     // A layer in the container of every native window.
     std::map<HWND, GtkWidget*> layers;
-    for (Window* top : host->desktop().children) {
-        const HWND root = m_backend.shownIn(top->handle);
-        if (root != top->handle) continue;
+    for (const NativeWindow& shown : m_backend.plan().windows()) {
+        const HWND root = shown.root;
         GtkWidget* container = m_backend.container(root);
         if (!container) continue;
         auto found = m_layers.find(root);

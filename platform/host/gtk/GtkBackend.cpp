@@ -6,7 +6,7 @@
 #include "host/gtk/GtkDesktop.h"
 #include "host/gtk/GtkFirstFrame.h"
 #include "host/gtk/GtkMessageBox.h"
-#include "host/gtk/GtkTopLevel.h"
+#include "host/gtk/GtkNativeWindow.h"
 #include "host/gtk/GtkWorkarounds.h"
 #include "win32/WinUser.h"
 
@@ -152,71 +152,50 @@ RECT GtkBackend::workAreaImpl() const
 // ---------------------------------------------------------------------------
 // Windows
 
-GtkTopLevel* GtkBackend::entry(HWND handle) const
-{
-    auto it = m_windows.find(handle);
-    return it == m_windows.end() ? nullptr : it->second.get();
-}
-
-GtkTopLevel& GtkBackend::ensure(HWND handle)
-{
-    auto& slot = m_windows[handle];
-    if (!slot) slot = std::make_unique<GtkTopLevel>(*this, handle);
-    return *slot;
-}
-
-HWND GtkBackend::rootOf(HWND topLevel) const
+GtkNativeWindow* GtkBackend::nativeWindow(HWND topLevel) const
 {
     // A window that has come since the last flush has no native window of
     // another's yet.
     const NativeWindow* n = m_plan.showing(topLevel);
-    return n ? n->root : topLevel;
-}
-
-GtkTopLevel* GtkBackend::showing(HWND window) const { return entry(rootOf(window)); }
-
-HWND GtkBackend::shownIn(HWND window) const
-{
-    Host* host = this->host();
-    Window* w = host ? host->window(window) : nullptr;
-    if (!w || !host->isTopLevel(*w)) return nullptr;
-    return rootOf(window);
+    auto it = m_windows.find(n ? n->root : topLevel);
+    return it == m_windows.end() ? nullptr : it->second.get();
 }
 
 GtkWidget* GtkBackend::windowWidget(HWND topLevel) const
 {
-    GtkTopLevel* e = showing(topLevel);
+    GtkNativeWindow* e = nativeWindow(topLevel);
     return e ? e->widget() : nullptr;
 }
 
 GtkWidget* GtkBackend::container(HWND topLevel) const
 {
-    GtkTopLevel* e = showing(topLevel);
+    GtkNativeWindow* e = nativeWindow(topLevel);
     return e ? e->container() : nullptr;
 }
 
 unsigned long GtkBackend::xid(HWND topLevel) const
 {
-    GtkTopLevel* e = showing(topLevel);
+    GtkNativeWindow* e = nativeWindow(topLevel);
     return e ? m_desktop->xid(e->widget()) : 0;
 }
 
 bool GtkBackend::presented(HWND topLevel) const
 {
-    GtkTopLevel* e = showing(topLevel);
+    GtkNativeWindow* e = nativeWindow(topLevel);
     return e && e->presented();
 }
 
 void GtkBackend::windowDestroyedImpl(HWND window)
 {
     if (m_focused == window) m_focused = nullptr;
-    if (entry(window)) forget(window);
+    forget(window);
 }
 
 void GtkBackend::forget(HWND window)
 {
-    GtkTopLevel* gone = entry(window);
-    if (!gone) return;
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) return;
+    GtkNativeWindow* gone = it->second.get();
     releaseViewsIn(gone->container());
     m_stack.erase(std::remove(m_stack.begin(), m_stack.end(), gone), m_stack.end());
     for (auto& [handle, other] : m_windows) other->forgetOwner(gone);
@@ -258,7 +237,7 @@ void GtkBackend::flush()
         // A window that has joined the window it lies on keeps its own
         // native window on the screen until that window shows it, so
         // that nothing of it goes missing for a moment.
-        GtkTopLevel* joining = entry(handle);
+        GtkNativeWindow* joining = m_windows[handle].get();
         releaseViewsIn(joining->container());
         m_stack.erase(std::remove(m_stack.begin(), m_stack.end(), joining), m_stack.end());
         for (auto& [other, e] : m_windows) e->forgetOwner(joining);
@@ -272,10 +251,10 @@ void GtkBackend::flush()
     // Owners first (they lie below what they own), so that an owner's
     // native window exists before an owned one names it.
     for (const NativeWindow& n : m_plan.windows()) {
-        GtkTopLevel* e = entry(n.root);
+        GtkNativeWindow* e = nativeWindow(n.root);
         if (!e && !n.visible) continue; // never shown: nothing to mirror yet
-        if (!e) e = &ensure(n.root);
-        GtkTopLevel::State s;
+        if (!e) e = (m_windows[n.root] = std::make_unique<GtkNativeWindow>(*this, n.root)).get();
+        GtkNativeWindow::State s;
         s.visible = n.visible;
         s.iconic = n.iconic;
         s.rect = n.rect;
@@ -283,13 +262,13 @@ void GtkBackend::flush()
         s.title = n.title;
         s.icon = n.icon;
         s.taskbarEntry = n.taskbarEntry;
-        s.owner = n.transientFor ? entry(n.transientFor) : nullptr;
+        s.owner = n.transientFor ? nativeWindow(n.transientFor) : nullptr;
         s.topmost = n.topmost;
         s.acceptsFocus = n.acceptsFocus;
         // The views first, so that the window's shapes include them.
         for (auto& [window, view] : m_views) {
             Window* child = host->window(window);
-            if (child && rootOf(host->topLevelOf(*child).handle) == n.root) placeView(window, view);
+            if (child && nativeWindow(host->topLevelOf(*child).handle) == e) placeView(window, view);
         }
         e->apply(s);
     }
@@ -299,14 +278,14 @@ void GtkBackend::flush()
     const HWND active = activeWindow ? activeWindow->root : nullptr;
     if (active != m_focused) {
         m_focused = active;
-        if (GtkTopLevel* e = entry(active)) e->focus();
+        if (GtkNativeWindow* e = nativeWindow(active)) e->focus();
     }
     giveViewsTheKeyboard();
     m_accessible->update();
 
-    std::vector<GtkTopLevel*> order;
+    std::vector<GtkNativeWindow*> order;
     for (const NativeWindow& n : m_plan.windows()) {
-        GtkTopLevel* e = entry(n.root);
+        GtkNativeWindow* e = nativeWindow(n.root);
         if (e && e->shownOnScreen()) order.push_back(e);
     }
     if (order != m_stack) {
@@ -330,7 +309,7 @@ void GtkBackend::giveViewsTheKeyboard()
     for (auto& [window, view] : m_views) {
         Window* w = host->window(window);
         if (!w || !host->reallyVisible(*w) || w->disabledFlag()) continue;
-        GtkTopLevel* e = showing(host->topLevelOf(*w).handle);
+        GtkNativeWindow* e = nativeWindow(host->topLevelOf(*w).handle);
         if (!e || !e->hasFocus() || e->viewFocused()) continue;
         e->setViewFocused();
         // Outside the flush, the next time the thread looks for a message.
@@ -340,7 +319,7 @@ void GtkBackend::giveViewsTheKeyboard()
             if (Window* focus = host->window(host->focus())) {
                 if (focus == still) return;
                 Window& top = host->topLevelOf(*focus);
-                const bool sameNativeWindow = shownIn(top.handle) == shownIn(host->topLevelOf(*still).handle);
+                const bool sameNativeWindow = nativeWindow(top.handle) == nativeWindow(host->topLevelOf(*still).handle);
                 if (sameNativeWindow && !(top.uiState & UISF_HIDEFOCUS)) return;
             }
             host->setFocus(still);
@@ -366,13 +345,13 @@ void GtkBackend::pressed(HWND root, unsigned button, double rootX, double rootY,
     // The user has chosen where the keyboard goes, with the click: should
     // the desktop's focus come to the window only now (a busy window
     // manager), it must not take the keyboard to the page.
-    if (GtkTopLevel* e = entry(root)) e->setViewFocused();
+    if (GtkNativeWindow* e = nativeWindow(root)) e->setViewFocused();
 }
 
 bool GtkBackend::beginMoveImpl(HWND window)
 {
     if (!m_desktop->movesWindows()) return false;
-    GtkTopLevel* e = showing(window);
+    GtkNativeWindow* e = nativeWindow(window);
     if (!e || !e->mapped() || m_press.root != e->handle()) return false;
     // The button must still be down: a window manager asked to move a
     // window for a button already let go would take the next press for the
@@ -434,7 +413,7 @@ void GtkBackend::takeDownFirstFrame()
     m_firstFrame.reset();
 }
 
-void GtkBackend::restack(const std::vector<GtkTopLevel*>& bottomToTop)
+void GtkBackend::restack(const std::vector<GtkNativeWindow*>& bottomToTop)
 {
     // Windows below the first difference are already in place; raising the
     // rest from the bottom up puts them in order above.
@@ -473,7 +452,7 @@ void GtkBackend::placeView(HWND window, GtkWidget* view)
 {
     Host* host = this->host();
     Window* w = host ? host->window(window) : nullptr;
-    GtkTopLevel* top = w ? showing(host->topLevelOf(*w).handle) : nullptr;
+    GtkNativeWindow* top = w ? nativeWindow(host->topLevelOf(*w).handle) : nullptr;
     GtkWidget* container = top ? top->container() : nullptr;
     GtkWidget* parent = gtk_widget_get_parent(view);
     if (parent && parent != container) {
@@ -485,9 +464,8 @@ void GtkBackend::placeView(HWND window, GtkWidget* view)
     if (!container) return;
 
     const RECT client = host->clientScreenRect(*w);
-    Window& topLevel = host->topLevelOf(*w);
-    Window* root = host->window(rootOf(topLevel.handle));
-    const RECT frame = host->screenRect(root ? *root : topLevel);
+    Window* root = host->window(top->handle());
+    const RECT frame = host->screenRect(root ? *root : host->topLevelOf(*w));
     const int x = static_cast<int>(client.left - frame.left);
     const int y = static_cast<int>(client.top - frame.top);
     const int width = static_cast<int>(std::max<LONG>(0, client.right - client.left));

@@ -3,10 +3,10 @@
 // display's pointer and keyboard back to it. The backend object owns its
 // GDK display connection, the desktop object that answers what the
 // display's desktop does with windows (host/gtk/GtkDesktop.h: X11 or
-// Wayland; nothing else here asks which it is) and one GtkTopLevel
-// (host/gtk/GtkTopLevel.h) per top-level window it shows; the window
+// Wayland; nothing else here asks which it is) and one GtkNativeWindow
+// (host/gtk/GtkNativeWindow.h) per native window it shows; the window
 // system (host/Host.h) owns every window and every rule, and this backend
-// only mirrors what it is told.
+// only shows the window system's native-window plan.
 //
 // Implements:
 //   - each native window of the window system's plan (host/NativeWindowPlan.h:
@@ -140,7 +140,7 @@ class GtkDesktop;
 class GtkFirstFrame;
 struct ShownWindow;
 struct Window;
-class GtkTopLevel;
+class GtkNativeWindow;
 
 class GtkBackend : public Backend, public NativeViewHost {
 public:
@@ -162,9 +162,9 @@ public:
     // Wakes a wait that blocks in the GLib main loop.
     void wake();
 
-    // The top-level window whose native window shows `window` (a top-level
-    // window): itself, or the window it lies on; null for no such window.
-    HWND shownIn(HWND window) const;
+    // The window system's native-window plan as of the last flush: what
+    // the screen shows (which top-level windows each native window shows).
+    const NativeWindowPlan& plan() const { return m_plan; }
 
     // ---- the GTK side of a top-level window: of the native window that
     // shows it (null or 0 when there is none)
@@ -245,26 +245,23 @@ protected:
                                                          std::function<void(int)> answered) override;
 
 private:
-    friend class GtkTopLevel;
+    friend class GtkNativeWindow;
     friend class GtkMessageBox;
 
     GtkBackend(GdkDisplay* display, bool ownsDisplay, std::unique_ptr<GtkDesktop> desktop);
 
-    GtkTopLevel* entry(HWND handle) const;
-    GtkTopLevel& ensure(HWND handle);
-    // The native window that shows a top-level window.
-    GtkTopLevel* showing(HWND window) const;
-    // The root of the native window that shows a top-level window, as of
-    // the last flush; the window itself when the plan has none for it.
-    HWND rootOf(HWND topLevel) const;
+    // The native window that shows a top-level window, as the last flush's
+    // plan says (a window that has come since is its own); null when there
+    // is none on the screen.
+    GtkNativeWindow* nativeWindow(HWND topLevel) const;
     // The window system's native-window plan (host/NativeWindowPlan.h) as
     // of the last flush: what the screen shows.
     NativeWindowPlan m_plan;
     void forget(HWND handle);
     void giveViewsTheKeyboard();
-    void restack(const std::vector<GtkTopLevel*>& bottomToTop);
+    void restack(const std::vector<GtkNativeWindow*>& bottomToTop);
 
-    // Called from GtkTopLevel's event handlers.
+    // Called from GtkNativeWindow's event handlers.
     void queueInput(const InputEvent& event) { post(event); }
     void keyEvent(const GdkEvent* event, UINT virtualKey, bool down, char16_t character);
     // Whether a key event is one that a native view gave back
@@ -282,11 +279,11 @@ private:
     GdkDisplay* m_display = nullptr;
     bool m_ownsDisplay = false;
     std::unique_ptr<GtkDesktop> m_desktop;
-    std::map<HWND, std::unique_ptr<GtkTopLevel>> m_windows;
+    std::map<HWND, std::unique_ptr<GtkNativeWindow>> m_windows;
     // Native windows of windows that now show in the window they lie on,
     // kept until that window is presented.
-    std::vector<std::unique_ptr<GtkTopLevel>> m_retiring;
-    std::vector<GtkTopLevel*> m_stack;
+    std::vector<std::unique_ptr<GtkNativeWindow>> m_retiring;
+    std::vector<GtkNativeWindow*> m_stack;
     HWND m_focused = nullptr;
     // The last button press on a native window, for a move handed to the
     // window manager.

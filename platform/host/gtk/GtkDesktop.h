@@ -8,7 +8,7 @@
 // this object.
 //
 // The backend (host/gtk/GtkBackend.h) owns it, made once for its display
-// by forDisplay(); the GtkTopLevel objects ask it through the backend.
+// by forDisplay(); the GtkNativeWindow objects ask it through the backend.
 #pragma once
 
 #include "win32/WinDef.h"

@@ -2,7 +2,7 @@
 
 #include "host/Host.h"
 #include "host/gtk/GtkBackend.h"
-#include "host/gtk/GtkTopLevel.h"
+#include "host/gtk/GtkNativeWindow.h"
 #include "win32/Utf8.h"
 
 #include <gtk/gtk.h>
@@ -93,7 +93,7 @@ GtkMessageBox::~GtkMessageBox()
     gtk_widget_destroy(m_dialog);
     g_object_unref(m_dialog);
     // With no window manager nobody gives the keyboard back to the owner.
-    if (GtkTopLevel* owner = m_owner ? m_backend.showing(m_owner) : nullptr) owner->focus();
+    if (GtkNativeWindow* owner = m_owner ? m_backend.nativeWindow(m_owner) : nullptr) owner->focus();
 }
 
 void GtkMessageBox::answer(int id)

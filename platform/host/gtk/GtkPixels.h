@@ -1,7 +1,7 @@
 // The region of a native window's pixels (cairo's ARGB32, as the window
 // system composes them: host/Composer.h) that is not fully transparent,
 // which becomes the window's X shapes. Used by the GTK backend's windows
-// (host/gtk/GtkTopLevel.h) and by its first frame (host/gtk/GtkFirstFrame.h);
+// (host/gtk/GtkNativeWindow.h) and by its first frame (host/gtk/GtkFirstFrame.h);
 // it holds no state.
 #pragma once
 

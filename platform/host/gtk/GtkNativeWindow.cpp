@@ -1,4 +1,4 @@
-#include "host/gtk/GtkTopLevel.h"
+#include "host/gtk/GtkNativeWindow.h"
 
 #include "host/Composer.h"
 #include "host/gtk/GtkBackend.h"
@@ -89,9 +89,9 @@ cairo_surface_t* newImage(int width, int height)
 
 } // namespace
 
-GtkTopLevel::GtkTopLevel(GtkBackend& backend, HWND handle) : m_backend(backend), m_handle(handle) { create(); }
+GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, HWND handle) : m_backend(backend), m_handle(handle) { create(); }
 
-GtkTopLevel::~GtkTopLevel()
+GtkNativeWindow::~GtkNativeWindow()
 {
     if (m_minimiseCheck) g_source_remove(m_minimiseCheck);
     if (m_moveCheck) g_source_remove(m_moveCheck);
@@ -102,7 +102,7 @@ GtkTopLevel::~GtkTopLevel()
     if (m_image) cairo_surface_destroy(m_image);
 }
 
-void GtkTopLevel::create()
+void GtkNativeWindow::create()
 {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_window);
@@ -141,7 +141,7 @@ void GtkTopLevel::create()
     g_signal_connect(m_window, "configure-event", G_CALLBACK(onConfigure), this);
 }
 
-void GtkTopLevel::apply(const State& state)
+void GtkNativeWindow::apply(const State& state)
 {
     applyTaskbar(state);
     // A minimised window keeps its last geometry and pixels for when it
@@ -170,7 +170,7 @@ void GtkTopLevel::apply(const State& state)
     applyVisibility(state);
 }
 
-void GtkTopLevel::applyGeometry(const RECT& rect)
+void GtkNativeWindow::applyGeometry(const RECT& rect)
 {
     const int width = std::max<int>(rect.right - rect.left, 1);
     const int height = std::max<int>(rect.bottom - rect.top, 1);
@@ -197,7 +197,7 @@ void GtkTopLevel::applyGeometry(const RECT& rect)
     m_geometryApplied = true;
 }
 
-void GtkTopLevel::applyContent(const std::vector<NativeWindow::Layer>& layers, int width, int height)
+void GtkNativeWindow::applyContent(const std::vector<NativeWindow::Layer>& layers, int width, int height)
 {
     if (layers.empty() || width <= 0 || height <= 0) {
         // Nothing to show: a fully transparent window that lets every press
@@ -262,7 +262,7 @@ void GtkTopLevel::applyContent(const std::vector<NativeWindow::Layer>& layers, i
     gtk_widget_queue_draw(m_window);
 }
 
-std::vector<GtkTopLevel::Area> GtkTopLevel::nativeAreas() const
+std::vector<GtkNativeWindow::Area> GtkNativeWindow::nativeAreas() const
 {
     std::vector<Area> areas;
     GList* children = gtk_container_get_children(GTK_CONTAINER(m_fixed));
@@ -284,7 +284,7 @@ std::vector<GtkTopLevel::Area> GtkTopLevel::nativeAreas() const
     return areas;
 }
 
-void GtkTopLevel::applyShape()
+void GtkNativeWindow::applyShape()
 {
     std::vector<Area> areas = nativeAreas();
     if (!m_shapeStale && areas == m_areas) return;
@@ -316,7 +316,7 @@ void GtkTopLevel::applyShape()
     if (region) cairo_region_destroy(region);
 }
 
-void GtkTopLevel::applyTaskbar(const State& state)
+void GtkNativeWindow::applyTaskbar(const State& state)
 {
     GtkWindow* window = GTK_WINDOW(m_window);
     if (!m_titleApplied || state.title != m_title) {
@@ -348,7 +348,7 @@ void GtkTopLevel::applyTaskbar(const State& state)
     }
 }
 
-void GtkTopLevel::applyIcon(HICON icon)
+void GtkNativeWindow::applyIcon(HICON icon)
 {
     m_icon = icon;
     GList* list = nullptr;
@@ -364,7 +364,7 @@ void GtkTopLevel::applyIcon(HICON icon)
     g_list_free_full(list, g_object_unref);
 }
 
-void GtkTopLevel::applyVisibility(const State& state)
+void GtkNativeWindow::applyVisibility(const State& state)
 {
     GtkWindow* window = GTK_WINDOW(m_window);
     if (!state.visible) {
@@ -419,13 +419,13 @@ void GtkTopLevel::applyVisibility(const State& state)
     }
 }
 
-bool GtkTopLevel::presented() const
+bool GtkNativeWindow::presented() const
 {
     return m_mapped && m_drawnSerial == m_contentSerial &&
            (m_drawnFrame < 0 || m_backend.desktop().framePresented(m_window, m_drawnFrame));
 }
 
-void GtkTopLevel::focus()
+void GtkNativeWindow::focus()
 {
     m_focusWanted = true;
     if (!m_mapped) return;
@@ -439,7 +439,7 @@ void GtkTopLevel::focus()
     m_backend.m_stack.clear();
 }
 
-void GtkTopLevel::raise()
+void GtkNativeWindow::raise()
 {
     if (GdkWindow* gdk = gtk_widget_get_window(m_window)) gdk_window_raise(gdk);
 }
@@ -447,9 +447,9 @@ void GtkTopLevel::raise()
 // ---------------------------------------------------------------------------
 // Events
 
-int GtkTopLevel::onDraw(GtkWidget*, cairo_t* cr, void* data)
+int GtkNativeWindow::onDraw(GtkWidget*, cairo_t* cr, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (self->m_image) {
@@ -478,7 +478,7 @@ int GtkTopLevel::onDraw(GtkWidget*, cairo_t* cr, void* data)
     return TRUE;
 }
 
-POINT GtkTopLevel::pointOf(GdkWindow* window, double x, double y, double rootX, double rootY) const
+POINT GtkNativeWindow::pointOf(GdkWindow* window, double x, double y, double rootX, double rootY) const
 {
     const POINT root{static_cast<LONG>(std::lround(rootX)), static_cast<LONG>(std::lround(rootY))};
     // Where the window system moves windows itself (no window manager, or
@@ -498,9 +498,9 @@ POINT GtkTopLevel::pointOf(GdkWindow* window, double x, double y, double rootX, 
     return POINT{m_rect.left + static_cast<LONG>(std::lround(x)), m_rect.top + static_cast<LONG>(std::lround(y))};
 }
 
-int GtkTopLevel::onButton(GtkWidget*, GdkEventButton* event, void* data)
+int GtkNativeWindow::onButton(GtkWidget*, GdkEventButton* event, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     if (GtkWorkarounds::repeatedPress(event)) return TRUE;
     InputEvent e;
     switch (event->button) {
@@ -526,9 +526,9 @@ int GtkTopLevel::onButton(GtkWidget*, GdkEventButton* event, void* data)
     return TRUE;
 }
 
-int GtkTopLevel::onMotion(GtkWidget*, GdkEventMotion* event, void* data)
+int GtkNativeWindow::onMotion(GtkWidget*, GdkEventMotion* event, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     InputEvent e;
     e.kind = InputEvent::Kind::MouseMove;
     e.point = self->pointOf(event->window, event->x, event->y, event->x_root, event->y_root);
@@ -538,9 +538,9 @@ int GtkTopLevel::onMotion(GtkWidget*, GdkEventMotion* event, void* data)
     return TRUE;
 }
 
-int GtkTopLevel::onKey(GtkWidget*, GdkEventKey* event, void* data)
+int GtkNativeWindow::onKey(GtkWidget*, GdkEventKey* event, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     // A native view handing back a key it was given and did not want: the
     // window system has routed it once already.
     if (self->m_backend.takeEcho(reinterpret_cast<const GdkEvent*>(event))) return TRUE;
@@ -578,9 +578,9 @@ int GtkTopLevel::onKey(GtkWidget*, GdkEventKey* event, void* data)
 // does with it what it would do with no handler connected. A browser view
 // handles its own scrolls before they could come this far, so declining
 // here takes nothing from the page.
-int GtkTopLevel::onScroll(GtkWidget*, GdkEventScroll*, void*) { return FALSE; }
+int GtkNativeWindow::onScroll(GtkWidget*, GdkEventScroll*, void*) { return FALSE; }
 
-void GtkTopLevel::restoredByDesktop()
+void GtkNativeWindow::restoredByDesktop()
 {
     m_iconified = false;
     // Back from the desktop's minimise, the page takes the keyboard again
@@ -590,7 +590,7 @@ void GtkTopLevel::restoredByDesktop()
     m_backend.systemCommand(m_handle, SC_RESTORE);
 }
 
-void GtkTopLevel::activated(bool active)
+void GtkNativeWindow::activated(bool active)
 {
     if (!m_backend.desktop().reportsActivation()) return;
     // Where the desktop never says that it has minimised a window, its
@@ -603,7 +603,7 @@ void GtkTopLevel::activated(bool active)
     }
 }
 
-void GtkTopLevel::inputArrives()
+void GtkNativeWindow::inputArrives()
 {
     // A window the desktop shows and gives input to is not minimised,
     // whatever was asked of it: a compositor with no minimised state (sway)
@@ -613,9 +613,9 @@ void GtkTopLevel::inputArrives()
     if (m_iconified && m_backend.desktop().reportsActivation()) restoredByDesktop();
 }
 
-int GtkTopLevel::onWindowState(GtkWidget*, GdkEventWindowState* event, void* data)
+int GtkNativeWindow::onWindowState(GtkWidget*, GdkEventWindowState* event, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     if (event->changed_mask & GDK_WINDOW_STATE_FOCUSED) {
         self->activated((event->new_window_state & GDK_WINDOW_STATE_FOCUSED) != 0);
     }
@@ -631,9 +631,9 @@ int GtkTopLevel::onWindowState(GtkWidget*, GdkEventWindowState* event, void* dat
     return FALSE;
 }
 
-int GtkTopLevel::onMinimiseUnanswered(void* data)
+int GtkNativeWindow::onMinimiseUnanswered(void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     self->m_minimiseCheck = 0;
     if (self->m_iconified && !self->m_iconifiedSeen && self->m_mapped) {
         // The window manager kept the window on the screen: to the window
@@ -646,9 +646,9 @@ int GtkTopLevel::onMinimiseUnanswered(void* data)
     return G_SOURCE_REMOVE;
 }
 
-int GtkTopLevel::onMoveUnanswered(void* data)
+int GtkNativeWindow::onMoveUnanswered(void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     self->m_moveCheck = 0;
     if (!self->m_mapped || self->m_iconified) return G_SOURCE_REMOVE;
     const std::optional<POINT> placed = self->m_backend.desktop().placement(self->m_window);
@@ -667,18 +667,18 @@ int GtkTopLevel::onMoveUnanswered(void* data)
     return G_SOURCE_REMOVE;
 }
 
-int GtkTopLevel::onDelete(GtkWidget*, GdkEventAny*, void* data)
+int GtkNativeWindow::onDelete(GtkWidget*, GdkEventAny*, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     // Which of the windows shown here the request is for is the window
     // system's to say (the active one of the group).
     self->m_backend.closeRequested(self->m_handle);
     return TRUE; // the window system destroys the window, if it wants to
 }
 
-int GtkTopLevel::onMap(GtkWidget*, GdkEventAny*, void* data)
+int GtkNativeWindow::onMap(GtkWidget*, GdkEventAny*, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     self->m_mapped = true;
     self->m_answerMap = self->m_backend.desktop().showsStateWithNextFrame();
     // A compositor that places windows itself does so as the window maps:
@@ -689,9 +689,9 @@ int GtkTopLevel::onMap(GtkWidget*, GdkEventAny*, void* data)
     return FALSE;
 }
 
-int GtkTopLevel::onUnmap(GtkWidget*, GdkEventAny*, void* data)
+int GtkNativeWindow::onUnmap(GtkWidget*, GdkEventAny*, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     self->m_mapped = false;
     return FALSE;
 }
@@ -700,9 +700,9 @@ int GtkTopLevel::onUnmap(GtkWidget*, GdkEventAny*, void* data)
 
 namespace quarrow {
 
-int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
+int GtkNativeWindow::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     // The window system's active window stays its own (it moves with the
     // program's windows and clicks); what the desktop's focus tells it is
     // only whether the keyboard has come to the window yet.
@@ -720,9 +720,9 @@ int GtkTopLevel::onFocus(GtkWidget*, GdkEventFocus* event, void* data)
     return FALSE;
 }
 
-void GtkTopLevel::onRealize(GtkWidget*, void* data)
+void GtkNativeWindow::onRealize(GtkWidget*, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     self->m_backend.m_desktop->watchFocus(self->m_window, [self](bool borrowed) {
         self->m_focusBorrowed = borrowed;
         // Gone for good (another window has it, even while the window
@@ -732,9 +732,9 @@ void GtkTopLevel::onRealize(GtkWidget*, void* data)
     });
 }
 
-int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure*, void* data)
+int GtkNativeWindow::onConfigure(GtkWidget*, GdkEventConfigure*, void* data)
 {
-    auto* self = static_cast<GtkTopLevel*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     // Only a place the window manager chose comes back: as the window maps
     // (a compositor that places windows itself), for a move it ran for the
     // user, or one it was asked for by someone else. A report of a place
@@ -746,7 +746,7 @@ int GtkTopLevel::onConfigure(GtkWidget*, GdkEventConfigure*, void* data)
     return FALSE;
 }
 
-bool GtkTopLevel::readPlacement(bool asItMapped)
+bool GtkNativeWindow::readPlacement(bool asItMapped)
 {
     if (!m_geometryApplied || !m_mapped) return false;
     const std::optional<POINT> placed = m_backend.desktop().placement(m_window);

@@ -1,14 +1,15 @@
-// One native window of the GTK backend: a top-level window of the window
-// system and the captionless owned popups that lie on it, shown as one
-// borderless GtkWindow of the top-level window's exact rectangle with an
+// One native window of the GTK backend: a native window of the window
+// system's plan (host/NativeWindowPlan.h), that is one or more top-level
+// windows (its root and the captionless owned popups that lie on it),
+// shown as one borderless GtkWindow of the root's exact rectangle with an
 // RGBA visual. The pixels it shows (those windows composed in the window
 // system's Z order) are in a cairo image surface (ARGB32, premultiplied;
-// the only copy of the window system's pixels it keeps), and the X input
-// and bounding shapes are taken from the transparent pixels. The
-// backend (host/gtk/GtkBackend.h) owns these objects, one per top-level
-// window it has been asked to show, and tells each what the window
-// system's state is; the object owns its GtkWindow and turns the window's
-// GTK events into calls back to the backend.
+// the only copy of the window system's pixels it keeps), and the input
+// and bounding shapes are taken from the transparent pixels. The backend
+// (host/gtk/GtkBackend.h) owns these objects, one per native window of the
+// plan that has been shown, and tells each what the plan says; the object
+// owns its GtkWindow and turns the window's GTK events into calls back to
+// the backend.
 //
 // A GtkFixed fills the window; native views that live inside the window
 // (browser views) go into it, above the window system's pixels. Their
@@ -42,7 +43,7 @@ namespace quarrow {
 
 class GtkBackend;
 
-class GtkTopLevel {
+class GtkNativeWindow {
 public:
     // What the window system wants shown for the window: its native
     // window in the window system's plan (host/NativeWindowPlan.h).
@@ -57,15 +58,15 @@ public:
         std::u16string title;
         HICON icon = nullptr;
         bool taskbarEntry = false;
-        GtkTopLevel* owner = nullptr;
+        GtkNativeWindow* owner = nullptr;
         bool topmost = false;
         bool acceptsFocus = true;
     };
 
-    GtkTopLevel(GtkBackend& backend, HWND handle);
-    ~GtkTopLevel();
-    GtkTopLevel(const GtkTopLevel&) = delete;
-    GtkTopLevel& operator=(const GtkTopLevel&) = delete;
+    GtkNativeWindow(GtkBackend& backend, HWND handle);
+    ~GtkNativeWindow();
+    GtkNativeWindow(const GtkNativeWindow&) = delete;
+    GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
 
     HWND handle() const { return m_handle; }
     GtkWidget* widget() const { return m_window; }
@@ -95,7 +96,7 @@ public:
     POINT origin() const { return POINT{m_rect.left, m_rect.top}; }
     void raise();
     // The owner's GTK window is gone (GTK drops the transient link itself).
-    void forgetOwner(const GtkTopLevel* owner)
+    void forgetOwner(const GtkNativeWindow* owner)
     {
         if (m_owner == owner) m_owner = nullptr;
     }
@@ -188,7 +189,7 @@ private:
     bool m_titleApplied = false;
     HICON m_icon = nullptr;
     int m_taskbar = -1; // -1: not applied yet
-    GtkTopLevel* m_owner = nullptr;
+    GtkNativeWindow* m_owner = nullptr;
     int m_topmost = -1;
     int m_acceptsFocus = -1;
 
