@@ -42,21 +42,31 @@ TEST_P(BackendBehaviour, OwnedWindowOfAMinimisedOwnerNeverShowsUntilTheOwnerIsBa
 {
     const HWND owner = popup({100, 100, 300, 200});
     const HWND owned = popup({400, 100, 500, 200}, 0, owner);
-    fill(owner, {0, 0, 200, 100}, RGB(0, 90, 0));
-    fill(owned, {0, 0, 100, 100}, RGB(0, 0, 200));
+    // Each erases with its colour, so that whatever repaints it (showing
+    // it again, restoring its owner) paints the same.
+    recorder.handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        if (message != WM_ERASEBKGND || (hwnd != owner && hwnd != owned)) return false;
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HBRUSH b = CreateSolidBrush(hwnd == owner ? RGB(0, 90, 0) : RGB(0, 0, 200));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, b);
+        DeleteObject(b);
+        result = 1;
+        return true;
+    };
+    InvalidateRect(owner, nullptr, TRUE);
+    InvalidateRect(owned, nullptr, TRUE);
     ASSERT_EQ(waitForPixel(450, 150, RGB(0, 0, 200)), RGB(0, 0, 200));
 
     ASSERT_TRUE(CloseWindow(owner));
     EXPECT_EQ(waitForPixel(450, 150, driver->desktopColour()), driver->desktopColour());
     // Shown again while its owner is minimised, it stays off the screen.
     ShowWindow(owned, SW_SHOWNA);
-    fill(owned, {0, 0, 100, 100}, RGB(0, 0, 200));
     EXPECT_TRUE(IsWindowVisible(owned));
     settle();
     EXPECT_EQ(driver->pixel(450, 150), driver->desktopColour());
 
     ShowWindow(owner, SW_RESTORE);
-    fill(owned, {0, 0, 100, 100}, RGB(0, 0, 200));
     EXPECT_EQ(waitForPixel(450, 150, RGB(0, 0, 200)), RGB(0, 0, 200));
 }
 
