@@ -162,7 +162,8 @@ TEST_F(GtkLoopTest, TheWindowManagersCloseGoesToTheActiveWindowOfTheNativeWindow
     const HWND owner = popup({300, 200, 500, 300}, 0, nullptr, WS_VISIBLE, _T("Quarrow"));
     const HWND overlay = popup({300, 200, 500, 300}, 0, owner);
     ASSERT_TRUE(waitPresented(owner));
-    ASSERT_EQ(backend->shownIn(overlay), owner);
+    ASSERT_NE(backend->plan().showing(overlay), nullptr);
+    ASSERT_EQ(backend->plan().showing(overlay)->root, owner);
     // Closing is the test's to see, not to do.
     recorder.handler = [](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
         result = 0;
