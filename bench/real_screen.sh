@@ -119,15 +119,7 @@ pages="$build/bench/tree_pages"
 work="$(mktemp -d)"
 pids=()
 source scripts/lib/processes.bash
-cleanup() {
-    local status=$?
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; --i)); do stop "${pids[i]}"; done
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+stop_all_on_exit "$work"
 
 # A process and every process below it, the process first.
 tree() {

@@ -45,15 +45,7 @@ log="$build/wayland-skin.log"
 work="$(mktemp -d /tmp/quarrow-wayland-skin-XXXXXX)"
 pids=()
 source scripts/lib/processes.bash
-cleanup() {
-    local status=$?
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; --i)); do stop "${pids[i]}"; done
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+stop_all_on_exit "$work"
 
 screen_w=1280
 screen_h=800

@@ -3,6 +3,14 @@
 # one to say it is ready, and the median of their figures. The caller keeps
 # the ids of what it started in its `pids` array and has a `fail` function.
 
+# On exit, stops what the script started, newest first, and removes its
+# scratch folder <work>; Ctrl+C ends the script through the same path.
+stop_all_on_exit() {
+    scratch="$1"
+    trap '__status=$?; for ((__i = ${#pids[@]} - 1; __i >= 0; --__i)); do stop "${pids[__i]}"; done; rm -rf "$scratch"; exit "$__status"' EXIT
+    trap 'exit 130' INT TERM
+}
+
 # Stops processes: SIGTERM to all, then SIGKILL to any still there after
 # five seconds; each is reaped.
 stop() {
