@@ -22,7 +22,7 @@ constexpr DWORD kShown = WS_POPUP | WS_VISIBLE;
 
 // One top-level window of a case, named by its place in the case's list
 // (A, B, C... from the bottom of the Z order up).
-struct Spec {
+struct Given {
     RECT rect;
     DWORD style = kShown;
     DWORD exStyle = 0;
@@ -32,9 +32,9 @@ struct Spec {
 // A desktop and its top-level windows, made by hand.
 class Tree {
 public:
-    explicit Tree(const std::vector<Spec>& specs)
+    explicit Tree(const std::vector<Given>& given)
     {
-        for (const Spec& s : specs) {
+        for (const Given& s : given) {
             Window& w = m_windows.emplace_back();
             w.handle = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x1000 + 4 * m_windows.size()));
             w.parent = &m_desktop;
@@ -84,7 +84,7 @@ private:
 
 struct Case {
     const char* name;
-    std::vector<Spec> windows; // bottom of the Z order first
+    std::vector<Given> windows; // bottom of the Z order first
     const char* plan;
 };
 
