@@ -246,7 +246,9 @@ void GtkBackend::flush()
         if (m_focused == handle) m_focused = nullptr;
     }
 
-    updateFirstFrame(host->shownWindows());
+    // The first frame is compared with what the window system shows only
+    // while it is wanted or on the screen; after that no flush pays for it.
+    if (m_firstFrameWanted || m_firstFrame) updateFirstFrame(host->shownWindows());
 
     // Owners first (they lie below what they own), so that an owner's
     // native window exists before an owned one names it.
