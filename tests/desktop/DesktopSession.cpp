@@ -93,6 +93,8 @@ const std::vector<DesktopKind>& NestedDesktops()
     return desktops;
 }
 
+DesktopKind ScaledNestedDesktop() { return {"weston_native_scale2", true, true, true, 2}; }
+
 DesktopSession::DesktopSession(DesktopKind kind, std::string folder)
     : m_kind(kind), m_folder(std::move(folder)),
       m_marker("desktop-" + std::to_string(getpid()) + "-" + kind.name)
@@ -148,7 +150,8 @@ bool DesktopSession::start(std::string& error)
 bool DesktopSession::startOwnXServer(std::string& error)
 {
     XServer& server = XServer::instance();
-    if (!server.start()) {
+    const int scale = m_kind.outputScale;
+    if (!server.start(scale == 1 ? XServer::kWidth : 1280 * scale, scale == 1 ? XServer::kHeight : 720 * scale)) {
         error = server.error();
         return false;
     }
@@ -307,13 +310,21 @@ bool DesktopSession::startNested(std::string& error)
     environment.set("XDG_RUNTIME_DIR", runtime);
     environment.unset("WAYLAND_DISPLAY");
     bool ok = false;
-    if (name == "weston_native") {
+    const int scale = m_kind.outputScale;
+    if (scale != 1 && name != "weston_native_scale2") {
+        error = name + " runs at scale 1 only";
+        return false;
+    }
+    if (name == "weston_native" || name == "weston_native_scale2") {
         const std::string ini = m_folder + "/desktop-weston.ini";
         std::ofstream(ini) << "[core]\nidle-time=0\n[shell]\nbackground-color=0xff3a6ea5\npanel-position=none\n"
                               "[autolaunch]\npath="
                            << announcer << "\n";
-        ok = startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--width=1920",
-                           "--height=1080", "--idle-time=0", "--socket=" + socket, "--config=" + ini},
+        // weston's X11 backend takes the output's size in logical pixels.
+        ok = startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                           "--width=" + std::to_string(scale == 1 ? 1920 : 1280),
+                           "--height=" + std::to_string(scale == 1 ? 1080 : 720), "--scale=" + std::to_string(scale),
+                           "--idle-time=0", "--socket=" + socket, "--config=" + ini},
                           "weston", error);
     } else if (name == "sway_native") {
         const std::string config = m_folder + "/desktop-sway.config";

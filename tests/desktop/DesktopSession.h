@@ -35,6 +35,11 @@ struct DesktopKind {
     // Runs nested in the test's Xvfb (see above); the program is a Wayland
     // client of it.
     bool nested = false;
+    // A nested compositor's output scale: hardware pixels per logical one.
+    // Its one output fills the outer screen, 1920 x 1080 at scale 1; at
+    // scale 2 the outer screen is 2560 x 1440 (1280 x 720 logical), so that
+    // the launcher's 1044 x 616 still fits.
+    int outputScale = 1;
 };
 
 class DesktopSession {
@@ -100,8 +105,10 @@ private:
 inline void PrintTo(const DesktopKind& kind, std::ostream* out) { *out << kind.name; }
 
 // The desktops of the stage, in the order they run: those the program runs
-// on as an X11 client, and the nested ones it runs on natively.
+// on as an X11 client, and the nested ones it runs on natively (at scale 1;
+// ScaledNestedDesktop is the one at scale 2).
 const std::vector<DesktopKind>& Desktops();
 const std::vector<DesktopKind>& NestedDesktops();
+DesktopKind ScaledNestedDesktop();
 
 } // namespace quarrow::test

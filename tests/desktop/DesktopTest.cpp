@@ -437,7 +437,23 @@ protected:
         probe->click(at.x, at.y, button);
         probe->sync();
     }
-    POINT onWindow(const Shown& w, POINT p) const { return POINT{w.rect.left + p.x, w.rect.top + p.y}; }
+    // Where a point of the pair's own (in its logical pixels) shows on the
+    // screen.
+    POINT onWindow(const Shown& w, POINT p) const
+    {
+        return POINT{w.rect.left + p.x * scale(), w.rect.top + p.y * scale()};
+    }
+    // The screen's pixels per logical pixel of the pair (a compositor's
+    // output scale).
+    int scale() const { return GetParam().outputScale; }
+
+    // All of the test's screen, as it shows now.
+    Picture wholeScreen(std::string& error) const
+    {
+        Display* display = probe->display();
+        return Picture::fromScreen(display, 0, 0, DisplayWidth(display, DefaultScreen(display)),
+                                   DisplayHeight(display, DefaultScreen(display)), error);
+    }
 
     // Whether the X server holds what the screen shows (on a Wayland
     // compositor the screen is the compositor's, and Xwayland's root window
@@ -448,7 +464,7 @@ protected:
     {
         if (!screenReadable()) return;
         std::string error;
-        Picture shot = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        Picture shot = wholeScreen(error);
         if (!shot.empty()) shot.savePng(folder + "/" + name + ".png", error);
     }
 
@@ -619,7 +635,7 @@ protected:
             // any piece of the overlay left behind.
             pause(500);
             screenshot("minimised");
-            const Picture now = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, m_error);
+            const Picture now = wholeScreen(m_error);
             int left = 0;
             for (int y = 0; y < now.height(); y += 4) {
                 for (int x = 0; x < now.width(); x += 4) {
@@ -1060,7 +1076,7 @@ protected:
     std::vector<Shown> launcherWindows() override
     {
         std::string error;
-        const Picture screen = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        const Picture screen = wholeScreen(error);
         int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
         for (int y = 0; y < screen.height(); ++y) {
             for (int x = 0; x < screen.width(); ++x) {
@@ -1072,9 +1088,11 @@ protected:
                 bottom = std::max(bottom, y + 1);
             }
         }
-        const int width = kPanel.right - kPanel.left, height = kPanel.bottom - kPanel.top;
-        if (std::abs(right - left - width) > 2 || std::abs(bottom - top - height) > 2) return {};
-        const RECT pair{left - kPanel.left, top - kPanel.top, left - kPanel.left + 1044, top - kPanel.top + 616};
+        const int s = scale();
+        const int width = (kPanel.right - kPanel.left) * s, height = (kPanel.bottom - kPanel.top) * s;
+        if (std::abs(right - left - width) > 2 * s || std::abs(bottom - top - height) > 2 * s) return {};
+        const RECT pair{left - kPanel.left * s, top - kPanel.top * s, left - kPanel.left * s + 1044 * s,
+                        top - kPanel.top * s + 616 * s};
         return {Shown{0, pair, "Quarrow"}};
     }
 
@@ -1104,8 +1122,9 @@ protected:
         }
         // Translucent, with its shape: the desktop shows through the
         // artwork's clear corner.
-        const Rgba bare = m_bare.at(back->rect.left + kClear.x, back->rect.top + kClear.y);
-        const Rgba seen = probeRgba(back->rect.left + kClear.x, back->rect.top + kClear.y);
+        const POINT clear = onWindow(*back, kClear);
+        const Rgba bare = m_bare.at(clear.x, clear.y);
+        const Rgba seen = probeRgba(clear.x, clear.y);
         if (bare.r != seen.r || bare.g != seen.g || bare.b != seen.b) {
             problems += " the desktop does not show through the artwork's clear corner;";
         }
@@ -1159,7 +1178,7 @@ protected:
     void beforeConfirmation(const Shown&) override
     {
         std::string error;
-        m_beforeBox = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        m_beforeBox = wholeScreen(error);
     }
     bool confirmationShows() override
     {
@@ -1167,7 +1186,7 @@ protected:
         // enough of the screen changes (the close button's own change, as
         // it is pressed, is small).
         std::string error;
-        const Picture now = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        const Picture now = wholeScreen(error);
         int changed = 0;
         for (int y = 0; y < now.height(); y += 8) {
             for (int x = 0; x < now.width(); x += 8) {
@@ -1279,7 +1298,7 @@ TEST_P(OnNestedDesktop, TheLauncherRunsNativelyAsOneWaylandWindow)
     std::string error;
     ASSERT_TRUE(waitUntil([&] {
         Picture last = std::move(m_bare);
-        m_bare = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        m_bare = wholeScreen(error);
         pause(300);
         return !last.empty() && sameScreen(last, m_bare);
     }, 20000)) << "the desktop does not settle " << error;
@@ -1375,6 +1394,40 @@ TEST_P(OnNestedDesktopByPath, TheLauncherStartsSandboxedWhereTheDisplayIsAnAbsol
 
 // One compositor is enough: what is tested is what the launcher hands WebKit.
 INSTANTIATE_TEST_SUITE_P(Nested, OnNestedDesktopByPath, ::testing::Values(NestedDesktops().front()),
+                         [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
+
+// At an output scale of 2 the window keeps its logical size, 1044 x 616:
+// the compositor shows it at twice that in the screen's pixels, and the
+// artwork, the page and the buttons take input where they show.
+class OnScaledNestedDesktop : public OnNestedDesktop {};
+
+TEST_P(OnScaledNestedDesktop, TheWindowKeepsItsLogicalSizeAndTakesInputWhereItShows)
+{
+    std::string error;
+    ASSERT_TRUE(waitUntil([&] {
+        Picture last = std::move(m_bare);
+        m_bare = wholeScreen(error);
+        pause(300);
+        return !last.empty() && sameScreen(last, m_bare);
+    }, 20000)) << "the desktop does not settle " << error;
+    ASSERT_TRUE(startLauncher(error)) << error;
+    // launcherWindows() finds the page's panel at twice its logical size.
+    run(Check::Shows, [&] { return checkShows(); });
+    screenshot("shows");
+    const auto pair = background();
+    ASSERT_TRUE(pair.has_value()) << "the page's panel is not on the screen at twice its size";
+    EXPECT_EQ(1044 * 2, pair->rect.right - pair->rect.left);
+    const size_t focusBefore = portal->reports("focus").size();
+    click(onWindow(*pair, POINT{kPanel.left + 160, kPanel.top + 94}));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto f = portal->reports("focus");
+        return f.size() > focusBefore && f.back() == "password";
+    }, 10000)) << "a click on the password field where it shows did not focus it";
+    EXPECT_TRUE(keysReachPage("s2")) << "typing does not reach the page";
+    run(Check::CloseConfirmed, [&] { return checkCloseConfirmed(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Nested, OnScaledNestedDesktop, ::testing::Values(ScaledNestedDesktop()),
                          [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -33,7 +33,7 @@ XServer& XServer::instance()
     return server;
 }
 
-bool XServer::start()
+bool XServer::start(int width, int height)
 {
     if (m_running) return true;
     // Xvfb picks a free display number itself and writes it to this pipe
@@ -46,7 +46,7 @@ bool XServer::start()
     }
     const std::string log = logPath();
     const bool started = m_process.start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                          std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+                                          std::to_string(width) + "x" + std::to_string(height) + "x24",
                                           "-nolisten", "tcp", "-noreset"},
                                          log, ready[1], m_error);
     ::close(ready[1]);

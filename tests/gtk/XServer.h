@@ -18,9 +18,10 @@ public:
     static constexpr int kWidth = 1920;
     static constexpr int kHeight = 1080;
 
-    // Starts Xvfb and waits until it accepts connections; false with
-    // `error()` saying why when it cannot.
-    bool start();
+    // Starts Xvfb (its screen `width` x `height`) and waits until it
+    // accepts connections; false with `error()` saying why when it cannot.
+    // A server already running is kept, whatever its size.
+    bool start(int width = kWidth, int height = kHeight);
     void stop();
     bool running() const { return m_running; }
     // ":N"
