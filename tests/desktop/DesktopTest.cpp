@@ -171,6 +171,7 @@ protected:
     static constexpr RECT kPanel{353, 209, 353 + 650, 209 + 360};
     static constexpr Rgba kPageColour{240, 236, 220, 255};
     static constexpr POINT kAccountField{160, 54};
+    static constexpr POINT kPasswordField{160, 94};
     // An opaque pixel of the artwork away from the buttons and the panel:
     // the overlay is see-through there, so a press reaches the background.
     static constexpr POINT kGrip{100, 300};
@@ -442,6 +443,17 @@ protected:
     POINT onWindow(const Shown& w, POINT p) const
     {
         return POINT{w.rect.left + p.x * scale(), w.rect.top + p.y * scale()};
+    }
+    // Clicks a field of the start page (`at`, in the panel) where it shows;
+    // whether the page says the field `id` took the focus.
+    bool clickPageField(const Shown& pair, POINT at, const std::string& id, int timeoutMs = 10000)
+    {
+        const size_t focusBefore = portal->reports("focus").size();
+        click(onWindow(pair, POINT{kPanel.left + at.x, kPanel.top + at.y}));
+        return waitUntil([&] {
+            const auto f = portal->reports("focus");
+            return f.size() > focusBefore && f.back() == id;
+        }, timeoutMs);
     }
     // The screen's pixels per logical pixel of the pair (a compositor's
     // output scale).
@@ -868,14 +880,7 @@ protected:
     {
         const auto back = background();
         if (!back) return "no background window:" + windowsNow();
-        const size_t focusBefore = portal->reports("focus").size();
-        click(onWindow(*back, POINT{kPanel.left + kAccountField.x, kPanel.top + kAccountField.y}));
-        if (!waitUntil([&] {
-                const auto f = portal->reports("focus");
-                return f.size() > focusBefore && f.back() == "userid";
-            }, 5000)) {
-            return "a click on the account field did not focus it";
-        }
+        if (!clickPageField(*back, kAccountField, "userid", 5000)) return "a click on the account field did not focus it";
         for (char c : std::string("desk 7")) probe->tap(static_cast<unsigned char>(c));
         probe->tap(XK_Return);
         probe->sync();
@@ -1286,6 +1291,19 @@ protected:
         return problems;
     }
 
+    // Keeps the desktop as it shows before the program starts, once the
+    // compositor has finished drawing it (weston fades it in); whether it
+    // settled within 20 s.
+    bool recordBareDesktop(std::string& error)
+    {
+        return waitUntil([&] {
+            Picture last = std::move(m_bare);
+            m_bare = wholeScreen(error);
+            pause(300);
+            return !last.empty() && sameScreen(last, m_bare);
+        }, 20000);
+    }
+
     bool m_asX11Client = false;
     Picture m_bare;
     Picture m_beforeBox;
@@ -1293,15 +1311,8 @@ protected:
 
 TEST_P(OnNestedDesktop, TheLauncherRunsNativelyAsOneWaylandWindow)
 {
-    // The desktop before the program starts, once the compositor has
-    // finished drawing it (weston fades it in).
     std::string error;
-    ASSERT_TRUE(waitUntil([&] {
-        Picture last = std::move(m_bare);
-        m_bare = wholeScreen(error);
-        pause(300);
-        return !last.empty() && sameScreen(last, m_bare);
-    }, 20000)) << "the desktop does not settle " << error;
+    ASSERT_TRUE(recordBareDesktop(error)) << "the desktop does not settle " << error;
     ASSERT_TRUE(startLauncher(error)) << error;
     restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
     restartIfBroken(run(Check::NoXConnection, [&] { return checkNoXConnection(); }));
@@ -1335,12 +1346,7 @@ TEST_P(OnNestedDesktop, KeysTypedIntoThePageReachNoX11ClientOfTheSession)
         ASSERT_TRUE(startLauncher(error)) << error;
         std::optional<Shown> pair;
         ASSERT_TRUE(waitUntil([&] { return (pair = background()).has_value(); }, 10000)) << "the pair is not on the screen";
-        const size_t focusBefore = portal->reports("focus").size();
-        click(onWindow(*pair, POINT{kPanel.left + 160, kPanel.top + 94}));
-        ASSERT_TRUE(waitUntil([&] {
-            const auto f = portal->reports("focus");
-            return f.size() > focusBefore && f.back() == "password";
-        }, 10000)) << "a click on the password field did not focus it";
+        ASSERT_TRUE(clickPageField(*pair, kPasswordField, "password")) << "a click on the password field did not focus it";
         KeyListener listener(m_desktop->xwaylandDisplay());
         ASSERT_TRUE(listener.connected()) << "cannot connect to " << m_desktop->xwaylandDisplay();
         EXPECT_TRUE(listener.rawEventsSelected());
@@ -1404,12 +1410,7 @@ class OnScaledNestedDesktop : public OnNestedDesktop {};
 TEST_P(OnScaledNestedDesktop, TheWindowKeepsItsLogicalSizeAndTakesInputWhereItShows)
 {
     std::string error;
-    ASSERT_TRUE(waitUntil([&] {
-        Picture last = std::move(m_bare);
-        m_bare = wholeScreen(error);
-        pause(300);
-        return !last.empty() && sameScreen(last, m_bare);
-    }, 20000)) << "the desktop does not settle " << error;
+    ASSERT_TRUE(recordBareDesktop(error)) << "the desktop does not settle " << error;
     ASSERT_TRUE(startLauncher(error)) << error;
     // launcherWindows() finds the page's panel at twice its logical size.
     run(Check::Shows, [&] { return checkShows(); });
@@ -1417,12 +1418,7 @@ TEST_P(OnScaledNestedDesktop, TheWindowKeepsItsLogicalSizeAndTakesInputWhereItSh
     const auto pair = background();
     ASSERT_TRUE(pair.has_value()) << "the page's panel is not on the screen at twice its size";
     EXPECT_EQ(1044 * 2, pair->rect.right - pair->rect.left);
-    const size_t focusBefore = portal->reports("focus").size();
-    click(onWindow(*pair, POINT{kPanel.left + 160, kPanel.top + 94}));
-    EXPECT_TRUE(waitUntil([&] {
-        const auto f = portal->reports("focus");
-        return f.size() > focusBefore && f.back() == "password";
-    }, 10000)) << "a click on the password field where it shows did not focus it";
+    EXPECT_TRUE(clickPageField(*pair, kPasswordField, "password")) << "a click on the password field where it shows did not focus it";
     EXPECT_TRUE(keysReachPage("s2")) << "typing does not reach the page";
     run(Check::CloseConfirmed, [&] { return checkCloseConfirmed(); });
 }
