@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -80,6 +81,22 @@ std::optional<RECT> ScreenProbe::geometry(XWindow window)
     XSetErrorHandler(old);
     if (!ok || !translated) return std::nullopt;
     return RECT{x, y, x + a.width, y + a.height};
+}
+
+std::vector<RECT> ScreenProbe::inputShape(XWindow window)
+{
+    std::vector<RECT> shape;
+    XErrorHandler old = XSetErrorHandler(ignoreErrors);
+    int count = 0, ordering = 0;
+    if (XRectangle* rects = XShapeGetRectangles(m_display, window, ShapeInput, &count, &ordering)) {
+        for (int i = 0; i < count; ++i) {
+            shape.push_back(RECT{rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height});
+        }
+        XFree(rects);
+    }
+    XSync(m_display, False);
+    XSetErrorHandler(old);
+    return shape;
 }
 
 int ScreenProbe::mapState(XWindow window)

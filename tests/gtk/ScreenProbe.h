@@ -50,6 +50,8 @@ public:
     // does not exist.
     int mapState(XWindow window);
     XWindow inputFocus();
+    // The rectangles of an X window's input shape (SHAPE), in the window.
+    std::vector<RECT> inputShape(XWindow window);
 
     // A property's items (format 32 as longs, format 8 as bytes).
     std::vector<long> longProperty(XWindow window, const char* name);

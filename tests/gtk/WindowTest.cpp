@@ -2,7 +2,7 @@
 // suite (tests/backends) checks on every backend: X windows at their exact
 // rectangles, drawing after a window is up, the first frame, translucency
 // under a compositing manager, geometry and visibility following the window
-// system, taskbar entries.
+// system, taskbar entries, input shapes.
 #include "GtkFixture.h"
 
 #include "CompositingManager.h"
@@ -34,6 +34,26 @@ TEST_F(GtkWindowTest, PerPixelWindowIsAnXWindowOfItsExactRectangle)
     EXPECT_EQ(g->top, 120);
     EXPECT_EQ(g->right, 164);
     EXPECT_EQ(g->bottom, 152);
+}
+
+TEST_F(GtkWindowTest, InputShapeLeavesOutTheTransparentPixelsOnceTheWindowIsUp)
+{
+    // GTK sets a window's input shape to none whenever it realizes a widget
+    // without a window of its own inside it: the container of native views
+    // as the window first maps, its accessible layer after that. The window
+    // gets its own back (GtkWorkarounds::keepInputShape). Here the bounding
+    // shape hid the loss; on Wayland, which has none, the window took the
+    // pointer over every hole.
+    const HWND w = popup({100, 120, 164, 152}, WS_EX_LAYERED);
+    showLayered(w, 64, 32, [](int x, int) { return x < 32 ? 0xFF00A000u : 0x00000000u; });
+    ASSERT_TRUE(waitPresented(w));
+    const auto takes = [&](LONG x, LONG y) {
+        for (const RECT& r : probe->inputShape(xid(w))) {
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(runUntil([&] { return takes(10, 10) && takes(31, 31) && !takes(32, 0) && !takes(63, 31); }));
 }
 
 TEST_F(GtkWindowTest, DrawingAfterTheWindowIsOnTheScreenShowsToo)

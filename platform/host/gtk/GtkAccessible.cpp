@@ -3,6 +3,7 @@
 #include "host/Accessibility.h"
 #include "host/Host.h"
 #include "host/gtk/GtkBackend.h"
+#include "host/gtk/GtkWorkarounds.h"
 #include "win32/Utf8.h"
 
 #include <gtk/gtk-a11y.h>
@@ -350,6 +351,7 @@ void GtkAccessible::update()
             g_object_ref_sink(layer);
             reinterpret_cast<QuarrowLayer*>(layer)->owner = this;
             reinterpret_cast<QuarrowLayer*>(layer)->root = root;
+            GtkWorkarounds::keepInputShape(layer);
             gtk_fixed_put(GTK_FIXED(container), layer, 0, 0);
             gtk_widget_show(layer);
         } else {

@@ -119,6 +119,7 @@ void GtkNativeWindow::create()
 
     m_fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(m_window), m_fixed);
+    GtkWorkarounds::keepInputShape(m_fixed);
     gtk_widget_show(m_fixed);
 
     gtk_widget_add_events(m_window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -153,7 +154,7 @@ void GtkNativeWindow::apply(const State& state)
         // once the window manager says it has minimised the window: one
         // that never does (weston) must not lose the window.
         cairo_region_t* none = cairo_region_create();
-        gtk_widget_input_shape_combine_region(m_window, none);
+        GtkWorkarounds::setInputShape(m_window, none);
         gtk_widget_shape_combine_region(m_window, none);
         cairo_region_destroy(none);
         m_shapeEmptied = true;
@@ -305,7 +306,7 @@ void GtkNativeWindow::applyShape()
             cairo_region_union_rectangle(region, &r);
         }
     }
-    gtk_widget_input_shape_combine_region(m_window, region);
+    GtkWorkarounds::setInputShape(m_window, region);
     gtk_widget_shape_combine_region(m_window, region);
     // A window with nothing to show is never exposed and never drawn; it
     // is as presented as it will get.

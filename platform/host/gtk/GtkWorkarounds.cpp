@@ -44,6 +44,44 @@ void GtkWorkarounds::undecoratedOnWayland(GtkWidget* window)
                      nullptr);
 }
 
+namespace {
+
+// Where a top-level window keeps the input shape it was last given: set
+// (null for all of the window) or not.
+constexpr const char* kInputShape = "quarrow-input-shape";
+struct InputShape {
+    cairo_region_t* region = nullptr;
+    ~InputShape()
+    {
+        if (region) cairo_region_destroy(region);
+    }
+};
+
+} // namespace
+
+void GtkWorkarounds::setInputShape(GtkWidget* window, const cairo_region_t* region)
+{
+    auto* kept = new InputShape;
+    if (region) kept->region = cairo_region_copy(region);
+    g_object_set_data_full(G_OBJECT(window), kInputShape, kept, [](gpointer p) { delete static_cast<InputShape*>(p); });
+    gtk_widget_input_shape_combine_region(window, kept->region);
+}
+
+void GtkWorkarounds::keepInputShape(GtkWidget* child)
+{
+    // The widget's realizing sets the window's input shape after the
+    // widget's own "realize" signal, so the first moment after it is the
+    // widget's "map", which still comes before the window's next frame.
+    g_signal_connect_after(child, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                               GtkWidget* window = gtk_widget_get_toplevel(widget);
+                               const auto* kept = static_cast<const InputShape*>(
+                                   gtk_widget_is_toplevel(window) ? g_object_get_data(G_OBJECT(window), kInputShape)
+                                                                  : nullptr);
+                               if (kept) gtk_widget_input_shape_combine_region(window, kept->region);
+                           }),
+                           nullptr);
+}
+
 bool GtkWorkarounds::repeatedPress(const GdkEventButton* event)
 {
     return event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS;

@@ -27,6 +27,18 @@
 //     pair. The window says that it decorates itself instead, once it is
 //     realized. Can go with GTK 4, which asks for client-side decorations
 //     for an undecorated window.
+//   - A window's input shape lost to the widgets it holds (setInputShape,
+//     keepInputShape): GTK 3 realizes a widget without a window of its own
+//     (the GtkFixed that holds native views, the accessible layer in it) by
+//     setting the input shape of the window it draws in, its top-level
+//     window's, to the widget's own, which is none. The input shape the
+//     backend had given the window was gone once the window first mapped,
+//     and again when its accessible layer came. On X11 the bounding shape
+//     still kept presses off the transparent pixels; on Wayland, which has
+//     no bounding shape, the window took the pointer over every hole (its
+//     surface's input region was all of it). Each such widget gives the
+//     window its input shape back once it has mapped, before the window's
+//     next frame. Can go with GTK 4, which has no input shapes on widgets.
 //
 // The backend (host/gtk/GtkBackend.h) owns one KeyEchoes object.
 #pragma once
@@ -35,6 +47,7 @@
 #include <deque>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo_region cairo_region_t;
 typedef union _GdkEvent GdkEvent;
 typedef struct _GdkEventButton GdkEventButton;
 
@@ -53,6 +66,15 @@ public:
     // Has the undecorated GTK window `window` tell the Wayland compositor,
     // each time it is realized, that it decorates itself.
     static void undecoratedOnWayland(GtkWidget* window);
+
+    // Sets the input shape of the top-level GTK window `window` (null: all
+    // of it), and remembers it for keepInputShape.
+    static void setInputShape(GtkWidget* window, const cairo_region_t* region);
+    // Has `child`, a widget without a window of its own that is put in a
+    // top-level window, give that window back the input shape last set
+    // with setInputShape each time it maps: its realizing has just taken
+    // it away.
+    static void keepInputShape(GtkWidget* child);
 
     // A press GDK reports a second time as part of a double or triple click.
     static bool repeatedPress(const GdkEventButton* event);
