@@ -37,6 +37,30 @@ public:
 
     virtual ~BackendDriver() = default;
 
+    // Why the backend cannot run on this machine at all (a display server
+    // or a tool it needs cannot start here), in a line; empty when it can.
+    // The suite skips every test then, saying why.
+    virtual std::string missing() { return {}; }
+
+    // What a test needs of the desktop beyond showing windows where they
+    // are put and handing on input. Where a desktop does not let a program
+    // have it, that is no fault of the backend's: the driver says in a
+    // line what is missing, and the suite skips the tests that need it,
+    // saying so (empty: nothing is missing).
+    enum class Need {
+        // The program stacks its top-level windows (SetWindowPos).
+        Restack,
+        // The desktop takes a minimised window off the screen.
+        Minimise,
+        // The window system follows, step by step, a move that the desktop
+        // runs for the user (a caption drag handed to it).
+        FollowMove,
+        // A press on a hole in a window's input shape reaches the window
+        // beneath it.
+        PressThroughHole,
+    };
+    virtual std::string lacks(Need) { return {}; }
+
     // Opens the backend and makes a window system over it, the active one;
     // false with `error` set when the backend cannot run here.
     virtual bool open(std::string& error) = 0;

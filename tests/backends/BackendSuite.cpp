@@ -5,6 +5,7 @@ namespace quarrow::test {
 void BackendBehaviour::SetUp()
 {
     driver = GetParam().make();
+    if (const std::string why = driver->missing(); !why.empty()) GTEST_SKIP() << why;
     std::string error;
     ASSERT_TRUE(driver->open(error)) << error;
     g_recorder = &recorder;

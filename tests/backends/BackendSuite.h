@@ -8,7 +8,9 @@
 //                              ::testing::Values(BackendUnderTest{"memory", &makeMemoryDriver}));
 //
 // so each test runs once per backend under the same name, prefixed with
-// the backend's.
+// the backend's. A test that needs what some desktop does not let a
+// program do (BackendDriver::Need) says so first, and is skipped with the
+// driver's reason where the desktop under test lacks it.
 #pragma once
 
 #include "BackendDriver.h"
@@ -22,6 +24,8 @@ namespace quarrow::test {
 
 class BackendBehaviour : public ::testing::TestWithParam<BackendUnderTest> {
 protected:
+    using Need = BackendDriver::Need;
+
     void SetUp() override;
     void TearDown() override;
 

@@ -76,6 +76,7 @@ TEST_P(BackendBehaviour, PointerInputReachesTheWindowUnderItWithClientCoordinate
 
 TEST_P(BackendBehaviour, PressOnAnOpaquePixelReachesTheWindowOnATransparentPixelWhatLiesBeneath)
 {
+    if (const std::string why = driver->lacks(Need::PressThroughHole); !why.empty()) GTEST_SKIP() << why;
     enum class Transparency { PerPixel, ColourKey };
     struct Case {
         const char* what;

@@ -76,6 +76,7 @@ TEST_P(BackendBehaviour, LayeredWindowsShowTheirPixelsAtTheirRectangleWithHolesW
 
 TEST_P(BackendBehaviour, StackingFollowsTheZOrderWithOwnedWindowsAboveTheirOwner)
 {
+    if (const std::string why = driver->lacks(Need::Restack); !why.empty()) GTEST_SKIP() << why;
     std::map<HWND, COLORREF> colours;
     eraseWith(recorder, colours);
     const HWND first = popup({100, 100, 200, 200});
@@ -122,6 +123,7 @@ TEST_P(BackendBehaviour, StackingFollowsTheZOrderWithOwnedWindowsAboveTheirOwner
 
 TEST_P(BackendBehaviour, MinimiseHidesTheWindowAndItsOwnedPopupsAndRestoreBringsThemBack)
 {
+    if (const std::string why = driver->lacks(Need::Minimise); !why.empty()) GTEST_SKIP() << why;
     std::map<HWND, COLORREF> colours;
     eraseWith(recorder, colours);
     const HWND owner = popup({100, 100, 400, 300});
@@ -165,6 +167,7 @@ TEST_P(BackendBehaviour, MinimiseHidesTheWindowAndItsOwnedPopupsAndRestoreBrings
 
 TEST_P(BackendBehaviour, CaptionDragMovesTheWindowAndTheWindowThatFollowsIt)
 {
+    if (const std::string why = driver->lacks(Need::FollowMove); !why.empty()) GTEST_SKIP() << why;
     const HWND background = popup({200, 200, 400, 300});
     const HWND overlay = popup({220, 220, 270, 270}, WS_EX_LAYERED, background);
     showLayered(overlay, 50, 50, [](int, int) { return 0xFF0000C0u; });
@@ -238,6 +241,7 @@ TEST_P(BackendBehaviour, CaptionDragMovesTheWindowAndTheWindowThatFollowsIt)
 
 TEST_P(BackendBehaviour, SysCommandMoveFromAButtonPressRunsTheSameLoop)
 {
+    if (const std::string why = driver->lacks(Need::FollowMove); !why.empty()) GTEST_SKIP() << why;
     const HWND w = popup({100, 100, 300, 200});
     recorder.handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT& result) {
         if (hwnd != w || message != WM_LBUTTONDOWN) return false;

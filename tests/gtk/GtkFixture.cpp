@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <X11/keysym.h>
+
 namespace quarrow::test {
 
 void GtkTest::SetUp()
@@ -47,6 +49,33 @@ bool runGtkUntil(Host& host, GtkBackend& backend, const std::function<bool()>& d
     g_source_remove(tick);
     if (!timedOut) g_source_remove(deadline);
     return ok;
+}
+
+unsigned long keysymOf(UINT virtualKey)
+{
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return XK_a + (virtualKey - 'A');
+    if (virtualKey >= '0' && virtualKey <= '9') return XK_0 + (virtualKey - '0');
+    switch (virtualKey) {
+    case VK_RETURN:
+        return XK_Return;
+    case VK_ESCAPE:
+        return XK_Escape;
+    case VK_TAB:
+        return XK_Tab;
+    case VK_SPACE:
+        return XK_space;
+    case 0xBA: // the semicolon key (VK_OEM_1)
+        return XK_semicolon;
+    case VK_F5:
+        return XK_F5;
+    case VK_LEFT:
+        return XK_Left;
+    case VK_DELETE:
+        return XK_Delete;
+    default:
+        ADD_FAILURE() << "no key for virtual key " << virtualKey;
+        return 0;
+    }
 }
 
 bool GtkTest::runUntil(const std::function<bool()>& done, int timeoutMs)
