@@ -376,12 +376,11 @@ void DesktopSession::stop()
     m_processes.clear();
     // What the desktop started itself (Xwayland, the announcing helper, a
     // compositor's own helpers) and has not ended with it: this session's
-    // processes, ended by their ids.
-    std::vector<MarkedProcess> left;
-    waitFor([&] { return (left = m_marker.processes()).empty(); }, 3000);
+    // processes, ended by their ids at once (the announcing helper sleeps
+    // until it is told, and waiting for it would only cost time).
+    std::vector<MarkedProcess> left = m_marker.processes();
     for (const MarkedProcess& p : left) kill(p.pid, SIGTERM);
-    if (!left.empty()) {
-        waitFor([&] { return (left = m_marker.processes()).empty(); }, 3000);
+    if (!left.empty() && !waitFor([&] { return (left = m_marker.processes()).empty(); }, 3000)) {
         for (const MarkedProcess& p : left) kill(p.pid, SIGKILL);
     }
     if (m_setAuthority) {
