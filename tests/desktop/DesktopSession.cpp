@@ -95,6 +95,14 @@ const std::vector<DesktopKind>& NestedDesktops()
 
 DesktopKind ScaledNestedDesktop() { return {"weston_native_scale2", true, true, true, 2}; }
 
+const std::vector<DesktopKind>& XwaylandSeatDesktops()
+{
+    static const std::vector<DesktopKind> desktops{
+        {"mutter_xwayland_seat", true, true, true},
+    };
+    return desktops;
+}
+
 DesktopSession::DesktopSession(DesktopKind kind, std::string folder)
     : m_kind(kind), m_folder(std::move(folder)),
       m_marker("desktop-" + std::to_string(getpid()) + "-" + kind.name)
@@ -342,7 +350,7 @@ bool DesktopSession::startNested(std::string& error)
             command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         }
         ok = startProcess(command, "sway", error);
-    } else if (name == "mutter_native") {
+    } else if (name == "mutter_native" || name == "mutter_xwayland_seat") {
         environment.set("MUTTER_DEBUG_DUMMY_MODE_SPECS", "1920x1080");
         ok = startProcess({"mutter", "--nested", "--wayland", "--sm-disable", "--wayland-display=" + socket, "--",
                            announcer},

@@ -110,5 +110,10 @@ inline void PrintTo(const DesktopKind& kind, std::ostream* out) { *out << kind.n
 const std::vector<DesktopKind>& Desktops();
 const std::vector<DesktopKind>& NestedDesktops();
 DesktopKind ScaledNestedDesktop();
+// Nested desktops where the program runs as an X11 client of the
+// compositor's Xwayland (GDK_BACKEND=x11), as a player's X11-only build
+// does on a Wayland session, with the test's input through the
+// compositor's own seat.
+const std::vector<DesktopKind>& XwaylandSeatDesktops();
 
 } // namespace quarrow::test

@@ -62,7 +62,8 @@ enum class Check {
     NoXConnection,
     DesktopCloseAsks,
     DesktopCloseAfterArtwork,
-    CloseAsksAfterDrag
+    CloseAsksAfterDrag,
+    FirstClickOnClose
 };
 
 const char* describe(Check c)
@@ -88,6 +89,9 @@ const char* describe(Check c)
         return "the desktop's close (Alt+F4) after a click on the artwork ends the program without asking";
     case Check::CloseAsksAfterDrag:
         return "after a drag, carried out by the desktop or not, the close button where the pair shows asks";
+    case Check::FirstClickOnClose:
+        return "a player's first click on the close button (aimed, held a moment) asks, also when the compositor's "
+               "focus for the click comes after the press; OK ends the program";
     }
     return "?";
 }
@@ -135,6 +139,14 @@ const KnownFailure kKnownFailures[] = {
     {"weston", Check::DesktopCloseAfterArtwork, "weston's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
     {"sway", Check::DesktopCloseAsks, "sway's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
     {"sway", Check::DesktopCloseAfterArtwork, "sway's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
+    // While an X window moves under the pointer, Xwayland reports the
+    // pointer's place on the screen from where the compositor last showed
+    // the window: the window system's own move loop, which follows that
+    // place, ends one motion short of the pointer or one beyond it (13 by 9
+    // pixels off a drag of ten such steps). Through XTest straight into
+    // Xwayland (mutter_wayland) the pointer's place is Xwayland's own.
+    {"mutter_xwayland_seat", Check::Drag,
+     "Xwayland reports the pointer from where mutter last showed the moving window: the move ends a step off"},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)
@@ -757,12 +769,19 @@ protected:
         return "no key reached the page (X input focus 0x" + hex(probe->inputFocus()) + "," + windowsNow() + ")";
     }
 
-    std::string checkCloseConfirmed()
+    // `clickClose` clicks the close button at the point given; a plain click
+    // where none is given.
+    std::string checkCloseConfirmed(const std::function<void(POINT)>& clickClose = {})
     {
         const auto back = background();
         if (!back) return "no background window:" + windowsNow();
         beforeConfirmation(*back);
-        click(onWindow(*back, kClose));
+        const POINT close = onWindow(*back, kClose);
+        if (clickClose) {
+            clickClose(close);
+        } else {
+            click(close);
+        }
         if (!waitUntil([&] { return confirmationShows(); }, 10000)) {
             return "no confirmation box within 10 s:" + windowsNow();
         }
@@ -1360,6 +1379,123 @@ TEST_P(OnNestedDesktop, KeysTypedIntoThePageReachNoX11ClientOfTheSession)
 }
 
 INSTANTIATE_TEST_SUITE_P(Nested, OnNestedDesktop, ::testing::ValuesIn(NestedDesktops()),
+                         [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
+
+// The program as an X11 client (GDK_BACKEND=x11) of the Xwayland of a
+// compositor nested in the test's Xvfb, as a session runs a program that is
+// not a Wayland client: every click and key goes through the compositor's
+// own seat (XTest on the outer Xvfb), then through Xwayland to the program,
+// and the outer screen shows what the compositor composes. XTest straight
+// into Xwayland (the mutter_wayland case) skips the seat, and with it what
+// the compositor does with a player's input: it focuses the window a click
+// lands in, and it shows a window under a pointer at rest.
+class OnXwaylandThroughSeat : public OnNestedDesktop {
+protected:
+    void SetUp() override
+    {
+        m_asX11Client = true;
+        OnNestedDesktop::SetUp();
+    }
+
+    // A player's click: the pointer comes to rest on the point, and the
+    // button is down a tenth of a second, as a hand holds it. mutter answers
+    // a click on an X window with two messages to Xwayland, the press (over
+    // Wayland) and the focus for the window clicked (XSetInputFocus on the
+    // client's window, over X11), and which of them Xwayland takes first is
+    // a race: both orders show in the X events the program gets, and a
+    // player's first click met the focus after the press. Once the press
+    // has reached Xwayland this click asks for that same focus, so that it
+    // comes after the press for certain.
+    void clickAsAPlayerWhoseFocusComesLate(POINT at)
+    {
+        Display* display = XOpenDisplay(m_desktop->xwaylandDisplay().c_str());
+        if (!display) {
+            ADD_FAILURE() << "cannot connect to " << m_desktop->xwaylandDisplay();
+            return;
+        }
+        int opcode = 0, event = 0, error = 0;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawButtonPress);
+        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+        if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
+            XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+        }
+        XSync(display, False);
+        probe->moveTo(at.x, at.y);
+        probe->sync();
+        pause(300);
+        probe->button(1, true);
+        probe->sync();
+        const auto start = std::chrono::steady_clock::now();
+        waitUntil([&] {
+            while (XPending(display)) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if (e.type == GenericEvent && e.xcookie.extension == opcode && e.xcookie.evtype == XI_RawButtonPress) {
+                    return true;
+                }
+            }
+            return false;
+        }, 2000);
+        focusClickedWindowAsTheCompositorDoes(display);
+        XCloseDisplay(display);
+        pause(static_cast<int>(std::max<long>(
+            0, 100 - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                         .count())));
+        probe->button(1, false);
+        probe->sync();
+    }
+
+    // The window with Xwayland's keyboard is GDK's focus window inside the
+    // launcher's window; mutter focuses the launcher's window itself.
+    static void focusClickedWindowAsTheCompositorDoes(Display* display)
+    {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        while (focus > PointerRoot && XQueryTree(display, focus, &root, &parent, &children, &count)) {
+            if (children) XFree(children);
+            if (parent == root) break;
+            focus = parent;
+        }
+        if (focus > PointerRoot) XSetInputFocus(display, focus, RevertToParent, CurrentTime);
+        XSync(display, False);
+    }
+};
+
+TEST_P(OnXwaylandThroughSeat, TheLauncherAsAnX11ClientTakesThePlayersInput)
+{
+    std::string error;
+    ASSERT_TRUE(waitUntil([&] {
+        Picture last = std::move(m_bare);
+        m_bare = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
+        pause(300);
+        return !last.empty() && sameScreen(last, m_bare);
+    }, 20000)) << "the desktop does not settle " << error;
+    // The first click of a fresh session goes to the close button.
+    ASSERT_TRUE(startLauncher(error)) << error;
+    run(Check::FirstClickOnClose,
+        [&] { return checkCloseConfirmed([&](POINT close) { clickAsAPlayerWhoseFocusComesLate(close); }); });
+
+    // The pointer rests where the close button of the next run shows: the
+    // window comes onto the screen under it.
+    ASSERT_TRUE(startLauncher(error)) << error;
+    restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
+    restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
+    screenshot("shows");
+    restartIfBroken(run(Check::ClickOnArtwork, [&] { return checkStacking(); }));
+    restartIfBroken(run(Check::Drag, [&] { return checkDrag(); }));
+    // Restored as a player does, with Alt+Tab on the compositor's seat
+    // (plain mutter's own switcher activates the next window, a minimised
+    // one too), with the pointer still resting on the minimise button; then
+    // typed into.
+    restartIfBroken(run(Check::MinimiseRestore, [&] { return checkMinimiseRestore(); }));
+    run(Check::HandOff, [&] { return checkHandOff(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Nested, OnXwaylandThroughSeat, ::testing::ValuesIn(XwaylandSeatDesktops()),
                          [](const ::testing::TestParamInfo<DesktopKind>& info) { return std::string(info.param.name); });
 
 // WAYLAND_DISPLAY may name the compositor's socket by an absolute path, as

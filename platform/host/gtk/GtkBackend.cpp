@@ -310,14 +310,19 @@ void GtkBackend::giveViewsTheKeyboard()
     Host* host = this->host();
     for (auto& [window, view] : m_views) {
         Window* w = host->window(window);
-        if (!w || !host->reallyVisible(*w) || w->disabledFlag()) continue;
+        // A minimised window's page waits for the window to come back:
+        // focusing it would activate the window, and the desktop would
+        // bring it back at once.
+        if (!w || !host->reallyVisible(*w) || w->disabledFlag() || host->topLevelOf(*w).iconic()) continue;
         GtkNativeWindow* e = nativeWindow(host->topLevelOf(*w).handle);
         if (!e || !e->hasFocus() || e->viewFocused()) continue;
         e->setViewFocused();
         // Outside the flush, the next time the thread looks for a message.
         host->later([this, host, window] {
             Window* still = host->window(window);
-            if (!still || !host->reallyVisible(*still) || still->disabledFlag()) return;
+            if (!still || !host->reallyVisible(*still) || still->disabledFlag() || host->topLevelOf(*still).iconic()) {
+                return;
+            }
             if (Window* focus = host->window(host->focus())) {
                 if (focus == still) return;
                 Window& top = host->topLevelOf(*focus);
@@ -348,6 +353,24 @@ void GtkBackend::pressed(HWND root, unsigned button, double rootX, double rootY,
     // the desktop's focus come to the window only now (a busy window
     // manager), it must not take the keyboard to the page.
     if (GtkNativeWindow* e = nativeWindow(root)) e->setViewFocused();
+}
+
+bool GtkBackend::pointerMovedTo(double rootX, double rootY)
+{
+    const POINT at{static_cast<LONG>(std::lround(rootX)), static_cast<LONG>(std::lround(rootY))};
+    const bool moved = !m_pointer || m_pointer->x != at.x || m_pointer->y != at.y;
+    m_pointer = at;
+    return moved;
+}
+
+void GtkBackend::notePointer()
+{
+    GdkSeat* seat = gdk_display_get_default_seat(m_display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    double x = 0, y = 0;
+    gdk_device_get_position_double(pointer, nullptr, &x, &y);
+    pointerMovedTo(x, y);
 }
 
 bool GtkBackend::beginMoveImpl(HWND window)

@@ -46,7 +46,9 @@
 //     input: in root coordinates where the window system places its windows,
 //     in the native window's own coordinates against the window system's
 //     rectangle where the window manager places them itself (always on
-//     Wayland, where the window system's rectangles stay its own); the
+//     Wayland, where the window system's rectangles stay its own); a
+//     motion report where the pointer has not moved (Xwayland's, as a
+//     window comes onto the screen under a pointer at rest) is none; the
 //     latest key events keep their GDK event, under the token their input
 //     carries, for a native view that needs it (keyEvent);
 //   - window movement through gtk_window_move; the caption move loop is the
@@ -125,6 +127,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,6 +278,13 @@ private:
     // (`asItMapped`: as the window mapped); the window system follows.
     void placedByWindowManager(HWND root, POINT at, bool asItMapped);
     void pressed(HWND root, unsigned button, double rootX, double rootY, uint32_t time);
+    // Whether the pointer is at another whole pixel of the screen than when
+    // the display last told where it was (a motion, a press or release, or
+    // notePointer); remembers where it is now.
+    bool pointerMovedTo(double rootX, double rootY);
+    // Remembers where the pointer is now, as a native window comes onto the
+    // screen under it (mapped, restored).
+    void notePointer();
 
     GdkDisplay* m_display = nullptr;
     bool m_ownsDisplay = false;
@@ -294,6 +304,8 @@ private:
         uint32_t time = 0;
     };
     Press m_press;
+    // Where the pointer last was, in root coordinates (nothing: not known).
+    std::optional<POINT> m_pointer;
     // The latest key events, oldest first, under their tokens: a key's
     // messages may wait in the queue behind a burst of others.
     std::deque<std::pair<LPARAM, GdkEvent*>> m_keyEvents;

@@ -15,24 +15,39 @@ namespace {
 // What watchFocus() keeps on a GDK window, which frees it with the window.
 struct FocusWatch {
     int xinputOpcode;
+    ::Window window; // the GTK window's own X window
     std::function<void(bool)> leaving;
 
     static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer data)
     {
         const auto* self = static_cast<const FocusWatch*>(data);
         const auto* x = static_cast<const XEvent*>(native);
+        ::Window window = 0;
         int mode = 0, detail = 0;
         if (x->type == FocusOut) {
+            window = x->xfocus.window;
             mode = x->xfocus.mode;
             detail = x->xfocus.detail;
         } else if (x->type == GenericEvent && x->xcookie.extension == self->xinputOpcode &&
                    x->xcookie.evtype == XI_FocusOut && x->xcookie.data) {
             const auto* e = static_cast<const XIFocusOutEvent*>(x->xcookie.data);
+            window = e->event;
             mode = e->mode;
             detail = e->detail;
         } else {
             return GDK_FILTER_CONTINUE;
         }
+        // GDK gives a window's events here together with those of the
+        // focus window it keeps inside it, which holds the keyboard while
+        // the window is focused. Only the window's own focus-out says that
+        // the focus leaves it: the focus moving from that inner window to
+        // the window itself stays in it. A window manager focusing the
+        // window that a click lands in does just that (mutter does it with
+        // each click on an X window of its Xwayland, and its request may
+        // reach Xwayland after the press): taken for the focus leaving, it
+        // gave the page the keyboard in the middle of the click, and the
+        // button pressed lost its press.
+        if (window != self->window) return GDK_FILTER_CONTINUE;
         // The focus moving into a window inside this one stays in it.
         if (detail != NotifyInferior) self->leaving(mode == NotifyGrab || mode == XINotifyPassiveGrab);
         return GDK_FILTER_CONTINUE;
@@ -54,7 +69,7 @@ void GtkDesktopX11::watchFocus(GtkWidget* window, std::function<void(bool)> leav
 {
     GdkWindow* gdk = gtk_widget_get_window(window);
     if (!gdk) return;
-    auto* watch = new FocusWatch{m_xinputOpcode, std::move(leaving)};
+    auto* watch = new FocusWatch{m_xinputOpcode, gdk_x11_window_get_xid(gdk), std::move(leaving)};
     gdk_window_add_filter(gdk, &FocusWatch::filter, watch);
     // A destroyed window has dropped its filters by the time it is freed.
     g_object_set_data_full(G_OBJECT(gdk), "quarrow-focus-watch", watch,

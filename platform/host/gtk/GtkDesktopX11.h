@@ -14,7 +14,9 @@
 // - Where a window really is comes from the X server (its origin on the
 //   root window), and only where a window manager may have moved it.
 // - A focus change caused by a window manager's keyboard grab (its key
-//   bindings) is told apart from a real one by the X focus event's mode.
+//   bindings) is told apart from a real one by the X focus event's mode;
+//   the focus moving from GDK's focus window inside a window to the window
+//   itself does not leave it.
 #pragma once
 
 #include "host/gtk/GtkDesktop.h"

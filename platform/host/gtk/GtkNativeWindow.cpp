@@ -519,6 +519,7 @@ int GtkNativeWindow::onButton(GtkWidget*, GdkEventButton* event, void* data)
     }
     e.kind = event->type == GDK_BUTTON_PRESS ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
     e.point = self->pointOf(event->window, event->x, event->y, event->x_root, event->y_root);
+    self->m_backend.pointerMovedTo(event->x_root, event->y_root);
     if (e.kind == InputEvent::Kind::MouseDown) {
         self->inputArrives();
         self->m_backend.pressed(self->m_handle, event->button, event->x_root, event->y_root, event->time);
@@ -531,6 +532,12 @@ int GtkNativeWindow::onMotion(GtkWidget*, GdkEventMotion* event, void* data)
 {
     auto* self = static_cast<GtkNativeWindow*>(data);
     InputEvent e;
+    // A motion report where the pointer has not moved is no input. Xwayland
+    // sends one a moment after a window comes onto the screen under a
+    // pointer at rest (mapped, or restored by Alt+Tab), and the image
+    // button beneath would take the keyboard from the page on a hover the
+    // player never made.
+    if (!self->m_backend.pointerMovedTo(event->x_root, event->y_root)) return TRUE;
     e.kind = InputEvent::Kind::MouseMove;
     e.point = self->pointOf(event->window, event->x, event->y, event->x_root, event->y_root);
     // The pointer is back with the program: a move the window manager ran
@@ -624,6 +631,7 @@ int GtkNativeWindow::onWindowState(GtkWidget*, GdkEventWindowState* event, void*
     const bool iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     self->m_iconifiedSeen = iconified;
     if (iconified) self->m_backend.wake(); // the next flush hides what is left of it
+    else self->m_backend.notePointer();
     if (iconified == self->m_iconified) return FALSE; // what we asked for
     // The window manager (its taskbar, the user) minimised or restored the
     // window: the window system decides, through the system command.
@@ -681,6 +689,7 @@ int GtkNativeWindow::onMap(GtkWidget*, GdkEventAny*, void* data)
 {
     auto* self = static_cast<GtkNativeWindow*>(data);
     self->m_mapped = true;
+    self->m_backend.notePointer();
     self->m_answerMap = self->m_backend.desktop().showsStateWithNextFrame();
     // A compositor that places windows itself does so as the window maps:
     // before the map (weston), so that it is where the window is now, or
