@@ -102,6 +102,8 @@ struct KnownFailure {
     const char* desktop;
     Check check;
     const char* why;
+    // It fails at times only: holding once says nothing.
+    bool atTimes = false;
 };
 const KnownFailure kKnownFailures[] = {
     // weston places X11 windows itself, each in a frame window with its
@@ -143,10 +145,11 @@ const KnownFailure kKnownFailures[] = {
     // pointer's place on the screen from where the compositor last showed
     // the window: the window system's own move loop, which follows that
     // place, ends one motion short of the pointer or one beyond it (13 by 9
-    // pixels off a drag of ten such steps). Through XTest straight into
-    // Xwayland (mutter_wayland) the pointer's place is Xwayland's own.
+    // pixels off a drag of ten such steps), in about half the runs. Through
+    // XTest straight into Xwayland (mutter_wayland) the pointer's place is
+    // Xwayland's own.
     {"mutter_xwayland_seat", Check::Drag,
-     "Xwayland reports the pointer from where mutter last showed the moving window: the move ends a step off"},
+     "Xwayland reports the pointer from where mutter last showed the moving window: the move ends a step off", true},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)
@@ -927,7 +930,10 @@ protected:
         const std::string found = body();
         const KnownFailure* k = known(m_name, check);
         if (found.empty()) {
-            if (k) {
+            if (k && k->atTimes) {
+                std::cout << "[" << m_name << "] holds this time (known to fail at times: " << k->why
+                          << "): " << describe(check) << std::endl;
+            } else if (k) {
                 std::cout << "[" << m_name << "] NOW HOLDS, take it out of kKnownFailures: " << describe(check)
                           << std::endl;
             } else {
@@ -1491,7 +1497,11 @@ TEST_P(OnXwaylandThroughSeat, TheLauncherAsAnX11ClientTakesThePlayersInput)
     // (plain mutter's own switcher activates the next window, a minimised
     // one too), with the pointer still resting on the minimise button; then
     // typed into.
-    restartIfBroken(run(Check::MinimiseRestore, [&] { return checkMinimiseRestore(); }));
+    run(Check::MinimiseRestore, [&] { return checkMinimiseRestore(); });
+
+    // The page's fields as a fresh start has them: a click on the account
+    // field focuses it.
+    ASSERT_TRUE(startLauncher(error)) << error;
     run(Check::HandOff, [&] { return checkHandOff(); });
 }
 
