@@ -1474,12 +1474,7 @@ protected:
 TEST_P(OnXwaylandThroughSeat, TheLauncherAsAnX11ClientTakesThePlayersInput)
 {
     std::string error;
-    ASSERT_TRUE(waitUntil([&] {
-        Picture last = std::move(m_bare);
-        m_bare = Picture::fromScreen(probe->display(), 0, 0, 1920, 1080, error);
-        pause(300);
-        return !last.empty() && sameScreen(last, m_bare);
-    }, 20000)) << "the desktop does not settle " << error;
+    ASSERT_TRUE(recordBareDesktop(error)) << "the desktop does not settle " << error;
     // The first click of a fresh session goes to the close button.
     ASSERT_TRUE(startLauncher(error)) << error;
     run(Check::FirstClickOnClose,
