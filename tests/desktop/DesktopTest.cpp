@@ -989,6 +989,10 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
     ASSERT_TRUE(startLauncher(error)) << error;
     // Typing first: nothing else may have given the page the keyboard.
     restartIfBroken(run(Check::TypingAtStart, [&] { return checkTypingAtStart(); }));
+    // Right after the start, with the page focused, as a player closes it
+    // at once and thinks better of it: the minimise, restore and typing
+    // below come after a box that was cancelled.
+    restartIfBroken(run(Check::DesktopCloseAsks, [&] { return checkDesktopCloseAsks(); }));
     pause(300);
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
     screenshot("shows");
@@ -1002,8 +1006,6 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
     // Last of the checks that read the screen: the other program's window
     // may take a moment to leave it.
     restartIfBroken(run(Check::BackFromAnotherWindow, [&] { return checkBackFromAnotherWindow(); }));
-    // The page has the keyboard again.
-    restartIfBroken(run(Check::DesktopCloseAsks, [&] { return checkDesktopCloseAsks(); }));
     run(Check::CloseConfirmed, [&] { return checkCloseConfirmed(); });
 
     ASSERT_TRUE(startLauncher(error)) << error;

@@ -81,6 +81,8 @@ GtkMessageBox::GtkMessageBox(GtkBackend& backend, const MessageBoxInfo& box, std
     g_signal_connect(m_dialog, "response", G_CALLBACK(onResponse), this);
     g_signal_connect(m_dialog, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(m_dialog, "map-event", G_CALLBACK(onMapped), this);
+    g_signal_connect(m_dialog, "key-press-event", G_CALLBACK(onKey), this);
+    g_signal_connect(m_dialog, "key-release-event", G_CALLBACK(onKey), this);
     gtk_window_present(GTK_WINDOW(m_dialog));
     backend.m_messageBoxes.push_back(m_dialog);
 }
@@ -94,6 +96,14 @@ GtkMessageBox::~GtkMessageBox()
     g_object_unref(m_dialog);
     // With no window manager nobody gives the keyboard back to the owner.
     if (GtkNativeWindow* owner = m_owner ? m_backend.nativeWindow(m_owner) : nullptr) owner->focus();
+}
+
+int GtkMessageBox::onKey(GtkWidget*, GdkEventKey* event, void* data)
+{
+    // The box is modal among GTK's windows: a key that the page's view
+    // hands back while the box is up comes here (GtkWorkarounds::KeyEchoes).
+    auto* self = static_cast<GtkMessageBox*>(data);
+    return self->m_backend.takeEcho(reinterpret_cast<const GdkEvent*>(event));
 }
 
 void GtkMessageBox::answer(int id)

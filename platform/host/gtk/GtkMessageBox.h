@@ -23,6 +23,7 @@
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkEventKey GdkEventKey;
 
 namespace quarrow {
 
@@ -41,6 +42,7 @@ private:
     static void onResponse(GtkWidget* dialog, int response, void* self);
     static int onDelete(GtkWidget* dialog, void* event, void* self);
     static int onMapped(GtkWidget* dialog, void* event, void* self);
+    static int onKey(GtkWidget* dialog, GdkEventKey* event, void* self);
     void answer(int id);
 
     GtkBackend& m_backend;

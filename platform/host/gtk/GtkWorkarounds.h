@@ -12,7 +12,11 @@
 //     does not handle hands it back to its top-level window and, until it
 //     sees that event arrive at the view once more, takes the next key for
 //     it. The window system has routed the key already, so the echo goes
-//     back to the view and no further. Can go with a WebKitGTK that no
+//     back to the view and no further. An echo that comes while a message
+//     box is up goes to the box, which GTK's grab for a modal window sends
+//     every key to: the box hands it back to the view too, or the view
+//     would eat the next key the player types into the page (Alt of an
+//     Alt+F4 that opened the box, say). Can go with a WebKitGTK that no
 //     longer re-emits unhandled key events (its GTK 4 port does not).
 //   - GDK's double-click events (repeatedPress): GDK 3 reports a second
 //     and third press in quick succession once more, as GDK_2BUTTON_PRESS
