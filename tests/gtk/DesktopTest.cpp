@@ -206,6 +206,37 @@ TEST_P(GtkEveryDesktopTest, AKeyBindingThatBorrowsTheKeyboardLeavesTheFocusWhere
     EXPECT_EQ(typed, "");
 }
 
+// A window manager may focus the window a click lands in although it has
+// the keyboard already (mutter does so with every click on an X window of
+// its Xwayland): the X focus moves from GDK's focus window inside it to the
+// window itself. That is not the focus leaving and coming back: the page
+// does not take the keyboard from the control the user chose (as the image
+// buttons take it when the pointer comes over them), which would take a
+// pressed button's press away.
+TEST_P(GtkEveryDesktopTest, AWindowManagerFocusingTheFocusedWindowLeavesTheFocusWhereItWas)
+{
+    showPair();
+    attachPageView();
+    ASSERT_TRUE(waitPresented(background));
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == page; })) << "the focus is on " << GetFocus();
+    const XWindow window = xid(overlay);
+    // Where a window manager hands the window the keyboard, GTK puts the X
+    // focus in its focus window inside it.
+    if (desktop() == Desktop::Openbox) {
+        ASSERT_TRUE(runUntil([&] { return probe->inputFocus() != window; }));
+    }
+    SetFocus(button);
+
+    Display* x = probe->display();
+    XSetInputFocus(x, window, RevertToParent, CurrentTime);
+    XSync(x, False);
+    recorder.log.clear();
+    probe->tap(XK_q);
+    ASSERT_TRUE(runUntil([&] { return recorder.count(GetFocus(), WM_KEYUP) > 0; }));
+    EXPECT_EQ(GetFocus(), button);
+    EXPECT_EQ(typed, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GtkEveryDesktopTest, ::testing::Values(Desktop::BareServer, Desktop::Openbox),
                          [](const ::testing::TestParamInfo<Desktop>& info) {
                              return info.param == Desktop::Openbox ? std::string("Openbox")
