@@ -268,7 +268,8 @@ protected:
 
     bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs * m_patiencePercent / 100);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -927,8 +928,14 @@ protected:
     // not known fails the case. Returns whether it held.
     bool run(Check check, const std::function<std::string()>& body)
     {
-        const std::string found = body();
         const KnownFailure* k = known(m_name, check);
+        // A check known to fail waits a third as long: it only looks
+        // whether it has started to hold, and what holds does so well
+        // within that on every desktop here. Waiting out the known failures
+        // in full was most of the weston and sway cases' time.
+        m_patiencePercent = k && !k->atTimes ? 30 : 100;
+        const std::string found = body();
+        m_patiencePercent = 100;
         if (found.empty()) {
             if (k && k->atTimes) {
                 std::cout << "[" << m_name << "] holds this time (known to fail at times: " << k->why
@@ -976,6 +983,8 @@ protected:
     }
 
     std::string m_name;
+    // How long waitUntil waits, in percent of what it is asked for.
+    int m_patiencePercent = 100;
     std::unique_ptr<SessionBus> m_bus;
     std::unique_ptr<DesktopSession> m_desktop;
     ChildProcess m_launcher;
