@@ -118,6 +118,13 @@ const KnownFailure kKnownFailures[] = {
     // to the compositor and follows the compositor's own seat, which the
     // tests' XTest input into Xwayland does not reach.
     {"weston", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
+    // Under Xwayland every move goes to the compositor (a move the program
+    // runs itself ends off the pointer, which Xwayland reports from where
+    // the compositor last showed the moving window), mutter's too. That
+    // this one fails is acceptable only because mutter_xwayland_seat drives
+    // the same desktop through mutter's own seat, as a player does, and
+    // its drag must hold.
+    {"mutter_wayland", Check::Drag, "the compositor's move follows its own seat, which XTest into Xwayland does not drive"},
     // sway maps an X window where it asks to be, but ignores the places a
     // mapped one asks for; the window system runs the move itself (plain
     // moves), and follows the window back to where it stayed
@@ -141,15 +148,6 @@ const KnownFailure kKnownFailures[] = {
     {"weston", Check::DesktopCloseAfterArtwork, "weston's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
     {"sway", Check::DesktopCloseAsks, "sway's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
     {"sway", Check::DesktopCloseAfterArtwork, "sway's X window manager takes no _NET_CLOSE_WINDOW; its keys follow its seat"},
-    // While an X window moves under the pointer, Xwayland reports the
-    // pointer's place on the screen from where the compositor last showed
-    // the window: the window system's own move loop, which follows that
-    // place, ends one motion short of the pointer or one beyond it (13 by 9
-    // pixels off a drag of ten such steps), in about half the runs. Through
-    // XTest straight into Xwayland (mutter_wayland) the pointer's place is
-    // Xwayland's own.
-    {"mutter_xwayland_seat", Check::Drag,
-     "Xwayland reports the pointer from where mutter last showed the moving window: the move ends a step off", true},
 };
 
 const KnownFailure* known(const std::string& desktop, Check check)
@@ -1498,8 +1496,8 @@ TEST_P(OnXwaylandThroughSeat, TheLauncherAsAnX11ClientTakesThePlayersInput)
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
     screenshot("shows");
     restartIfBroken(run(Check::ClickOnArtwork, [&] { return checkStacking(); }));
-    // Ended a step off the pointer or not, the pair is where the window
-    // system put it, and goes on taking clicks where it shows.
+    // Whether or not the drag held, the pair is where the window system
+    // put it, and goes on taking clicks where it shows.
     run(Check::Drag, [&] { return checkDrag(); });
     // Restored as a player does, with Alt+Tab on the compositor's seat
     // (plain mutter's own switcher activates the next window, a minimised

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <cstring>
 #include <string>
 
 namespace quarrow {
@@ -54,9 +55,39 @@ struct FocusWatch {
     }
 };
 
+// Whether `name` begins with `prefix`.
+bool startsWith(const char* name, const char* prefix)
+{
+    return name && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+// Whether the X server of `display` is Xwayland. A newer Xwayland says so
+// with an X extension that exists only for clients to ask, XWAYLAND. An
+// older one (22.1, as Debian 12 has it) has not got it; it names its RandR
+// outputs "XWAYLAND0", "XWAYLAND1" and so on (GDK's monitor model), and the
+// input devices of its compositor's seat "xwayland-pointer:N",
+// "xwayland-keyboard:N", as no other X server does. A compositor running
+// headless may have a seat without devices, so the outputs are asked
+// first. The server's vendor string says nothing of it.
+bool isXwayland(GdkDisplay* display)
+{
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(gdk_x11_display_get_xdisplay(display), "XWAYLAND", &opcode, &event, &error)) return true;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        if (startsWith(gdk_monitor_get_model(gdk_display_get_monitor(display, i)), "XWAYLAND")) return true;
+    }
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    if (!seat) return false;
+    GList* devices = gdk_seat_get_slaves(seat, GDK_SEAT_CAPABILITY_ALL);
+    bool found = false;
+    for (GList* d = devices; d && !found; d = d->next) found = startsWith(gdk_device_get_name(GDK_DEVICE(d->data)), "xwayland-");
+    g_list_free(devices);
+    return found;
+}
+
 } // namespace
 
-GtkDesktopX11::GtkDesktopX11(GdkDisplay* display) : m_display(display)
+GtkDesktopX11::GtkDesktopX11(GdkDisplay* display) : m_display(display), m_xwayland(isXwayland(display))
 {
     gdk_x11_display_set_window_scale(display, 1);
     int event = 0, error = 0;
@@ -94,9 +125,13 @@ void GtkDesktopX11::refresh()
 {
     // Where the window manager has been seen to place a window its own
     // way, the window system cannot place windows itself: moves go to the
-    // window manager, if it can run them. Elsewhere the window system
-    // moves its windows, as it does with no window manager.
-    m_moves = m_placesItself && managesWindows() &&
+    // window manager, if it can run them. Under Xwayland they go to the
+    // compositor's window manager always: the pointer's place Xwayland
+    // reports while the program moves a window itself is off by the moves
+    // the compositor has not shown yet, and a move run on it ends off the
+    // pointer. Elsewhere the window system moves its windows, as it does
+    // with no window manager.
+    m_moves = (m_placesItself || m_xwayland) && managesWindows() &&
               gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(m_display),
                                                   gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));
 }

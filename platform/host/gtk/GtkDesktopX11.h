@@ -9,6 +9,12 @@
 // - It places windows itself once it has been seen to put one elsewhere
 //   than asked; it then runs moves for the user where it supports
 //   _NET_WM_MOVERESIZE.
+// - Under Xwayland the compositor (its X window manager) runs every move
+//   for the user, whether or not it places windows itself: Xwayland tells
+//   the pointer's place on the screen from where the compositor last
+//   showed the window, so a window that the program moves under the
+//   pointer itself gets the pointer reported off by the moves the
+//   compositor has not yet shown.
 // - It confirms a minimise (WM_STATE, GDK's iconified state); activation is
 //   not its way of restoring.
 // - Where a window really is comes from the X server (its origin on the
@@ -50,6 +56,8 @@ private:
     // A window manager has put a window elsewhere than the window system
     // asked (it places windows its own way).
     bool m_placesItself = false;
+    // The X server is Xwayland: the compositor shows the X windows.
+    bool m_xwayland = false;
     // As of the last refresh.
     bool m_moves = false;
 };
