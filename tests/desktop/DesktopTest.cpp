@@ -102,8 +102,6 @@ struct KnownFailure {
     const char* desktop;
     Check check;
     const char* why;
-    // It fails at times only: holding once says nothing.
-    bool atTimes = false;
 };
 const KnownFailure kKnownFailures[] = {
     // weston places X11 windows itself, each in a frame window with its
@@ -931,14 +929,11 @@ protected:
         // whether it has started to hold, and what holds does so well
         // within that on every desktop here. Waiting out the known failures
         // in full was most of the weston and sway cases' time.
-        m_patiencePercent = k && !k->atTimes ? 30 : 100;
+        m_patiencePercent = k ? 30 : 100;
         const std::string found = body();
         m_patiencePercent = 100;
         if (found.empty()) {
-            if (k && k->atTimes) {
-                std::cout << "[" << m_name << "] holds this time (known to fail at times: " << k->why
-                          << "): " << describe(check) << std::endl;
-            } else if (k) {
+            if (k) {
                 std::cout << "[" << m_name << "] NOW HOLDS, take it out of kKnownFailures: " << describe(check)
                           << std::endl;
             } else {
