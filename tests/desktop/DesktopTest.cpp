@@ -831,13 +831,27 @@ protected:
     }
 
     // Right after the start the page has the keyboard, so the overlay is
-    // the active window: the close request reaches it, and it asks.
+    // the active window: the close request reaches it, and it asks. A
+    // window manager's close acts on the window it has made active, which
+    // it records a little after the keyboard has reached the window: Alt+F4
+    // before that closes nothing, for a player as for the test.
     std::string checkDesktopCloseAsks()
     {
         const auto back = background();
         if (!back) return "no background window:" + windowsNow();
+        if (!GetParam().wayland) waitUntil([&] { return activeWindow() == back->id; }, 5000);
         desktopClose(back->id);
-        return asksAndCancels();
+        const std::string found = asksAndCancels();
+        if (found.empty()) return found;
+        return found + " (active window 0x" + hex(activeWindow()) + ")";
+    }
+
+    // The window the window manager has made active (_NET_ACTIVE_WINDOW),
+    // or 0.
+    XWindow activeWindow()
+    {
+        const std::vector<long> active = probe->longProperty(probe->root(), "_NET_ACTIVE_WINDOW");
+        return active.empty() ? 0 : static_cast<XWindow>(active[0]);
     }
 
     // The close button where the pair shows now, whatever the window system
@@ -994,6 +1008,7 @@ TEST_P(OnDesktop, TheWindowPairBehavesAsOneWindow)
     // Right after the start, with the page focused, as a player closes it
     // at once and thinks better of it: the minimise, restore and typing
     // below come after a box that was cancelled.
+    pause(300);
     restartIfBroken(run(Check::DesktopCloseAsks, [&] { return checkDesktopCloseAsks(); }));
     pause(300);
     restartIfBroken(run(Check::Shows, [&] { return checkShows(); }));
