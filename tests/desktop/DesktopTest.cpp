@@ -927,6 +927,15 @@ protected:
         return {};
     }
 
+    static std::string lastLines(const std::string& text, size_t count)
+    {
+        size_t start = text.size();
+        for (size_t n = 0; n <= count && start > 0;) {
+            if (text[--start] == '\n') ++n;
+        }
+        return text.substr(start);
+    }
+
     static std::string hex(XWindow w)
     {
         std::ostringstream s;
@@ -960,7 +969,10 @@ protected:
             std::cout << "[" << m_name << "] KNOWN TO FAIL (" << k->why << "): " << describe(check) << ":" << found
                       << std::endl;
         } else {
-            ADD_FAILURE() << "[" << m_name << "] " << describe(check) << ":" << found;
+            // What the launcher said up to the failure: the restart that
+            // follows replaces its log.
+            ADD_FAILURE() << "[" << m_name << "] " << describe(check) << ":" << found << "\nthe launcher's log ends:\n"
+                          << lastLines(ReadLog(folder + "/launcher.log"), 20);
         }
         return false;
     }
