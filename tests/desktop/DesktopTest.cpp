@@ -846,6 +846,27 @@ protected:
         return found + " (active window 0x" + hex(activeWindow()) + ")";
     }
 
+    // Whether the X input focus is `window` or lies inside it (GDK gives
+    // the focus to a small window of its own inside the top-level one).
+    bool focusWithin(XWindow window)
+    {
+        XWindow w = probe->inputFocus();
+        // The focus window may be gone by the time it is asked about.
+        XErrorHandler old = XSetErrorHandler(ignoreErrors);
+        bool within = false;
+        for (int depth = 0; depth < 4 && w > PointerRoot && w != probe->root() && !within; ++depth) {
+            within = w == window;
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(probe->display(), w, &root, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            w = parent;
+        }
+        XSync(probe->display(), False);
+        XSetErrorHandler(old);
+        return within;
+    }
+
     // The window the window manager has made active (_NET_ACTIVE_WINDOW),
     // or 0.
     XWindow activeWindow()
@@ -873,7 +894,11 @@ protected:
             return "no confirmation box within 10 s:" + windowsNow();
         }
         if (!box) return "the launcher ended without asking (it " + m_launcher.ending() + ")";
-        // Escape is the box's Cancel.
+        // Escape is the box's Cancel, pressed once the box has the keyboard,
+        // as a player presses it once the box shows: a window manager gives
+        // a new window the keyboard a moment after it maps (sway's in
+        // Xwayland at times after the test's first look).
+        waitUntil([&] { return focusWithin(box->id); }, 5000);
         probe->tap(XK_Escape);
         probe->sync();
         if (!waitUntil([&] { return !launcherWindow("Quarrow 微端"); }, 10000)) {
