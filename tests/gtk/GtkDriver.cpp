@@ -8,7 +8,6 @@
 
 #include <gdk/gdk.h>
 
-#include <X11/keysym.h>
 
 namespace quarrow::test {
 
@@ -57,17 +56,8 @@ public:
     COLORREF desktopColour() const override { return kDesktop; }
 
     void moveTo(int x, int y) override { m_probe->moveTo(x, y); }
-    void button(int which, bool down) override
-    {
-        static const int xButtons[3] = {1, 3, 2}; // left, right, middle
-        m_probe->button(xButtons[which], down);
-    }
-    void type(const KeyStroke& key) override
-    {
-        if (key.shift) m_probe->key(XK_Shift_L, true);
-        m_probe->tap(keysymOf(key.virtualKey));
-        if (key.shift) m_probe->key(XK_Shift_L, false);
-    }
+    void button(int which, bool down) override { pressButton(*m_probe, which, down); }
+    void type(const KeyStroke& key) override { typeKey(*m_probe, key.virtualKey, key.shift); }
     bool hasKeyboard(HWND topLevel) override { return m_probe->inputFocus() == m_backend->xid(topLevel); }
 
     Foreign createForeign(RECT r, COLORREF colour) override { return m_probe->createForeign(r, colour); }

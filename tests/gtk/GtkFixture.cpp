@@ -51,6 +51,19 @@ bool runGtkUntil(Host& host, GtkBackend& backend, const std::function<bool()>& d
     return ok;
 }
 
+void pressButton(ScreenProbe& probe, int which, bool down)
+{
+    static const int xButtons[3] = {1, 3, 2}; // left, right, middle
+    probe.button(xButtons[which], down);
+}
+
+void typeKey(ScreenProbe& probe, UINT virtualKey, bool shift)
+{
+    if (shift) probe.key(XK_Shift_L, true);
+    probe.tap(keysymOf(virtualKey));
+    if (shift) probe.key(XK_Shift_L, false);
+}
+
 unsigned long keysymOf(UINT virtualKey)
 {
     if (virtualKey >= 'A' && virtualKey <= 'Z') return XK_a + (virtualKey - 'A');

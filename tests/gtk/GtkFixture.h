@@ -36,6 +36,12 @@ constexpr COLORREF kDesktop = RGB(58, 110, 165);
 // the tests type).
 unsigned long keysymOf(UINT virtualKey);
 
+// Input as a user makes it, through XTest on the probe's X server: a mouse
+// button (InputEvent::Left, Right or Middle) at the pointer, and a key
+// typed with Shift held or not.
+void pressButton(ScreenProbe& probe, int which, bool down);
+void typeKey(ScreenProbe& probe, UINT virtualKey, bool shift);
+
 class GtkTest : public ::testing::Test {
 protected:
     void SetUp() override;

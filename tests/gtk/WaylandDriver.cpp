@@ -30,7 +30,6 @@
 #include <gdk/gdkwayland.h>
 #include <gtk/gtk.h>
 
-#include <X11/keysym.h>
 
 #include <deque>
 
@@ -163,17 +162,8 @@ public:
         place();
         m_probe->moveTo(x, y);
     }
-    void button(int which, bool down) override
-    {
-        static const int xButtons[3] = {1, 3, 2}; // left, right, middle
-        m_probe->button(xButtons[which], down);
-    }
-    void type(const KeyStroke& key) override
-    {
-        if (key.shift) m_probe->key(XK_Shift_L, true);
-        m_probe->tap(keysymOf(key.virtualKey));
-        if (key.shift) m_probe->key(XK_Shift_L, false);
-    }
+    void button(int which, bool down) override { pressButton(*m_probe, which, down); }
+    void type(const KeyStroke& key) override { typeKey(*m_probe, key.virtualKey, key.shift); }
     bool hasKeyboard(HWND topLevel) override
     {
         GtkWidget* widget = m_backend->windowWidget(topLevel);
